@@ -1,0 +1,109 @@
+#include "model/Text.h"
+
+#include <utf8.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <iterator>
+
+namespace dtg {
+
+std::string toUtf8(std::u16string_view text) {
+    std::string out;
+    out.reserve(text.size() * 3);
+    try {
+        utf8::utf16to8(text.begin(), text.end(), std::back_inserter(out));
+        return out;
+    } catch (const utf8::exception&) {
+        // An unpaired surrogate: replace it below rather than refuse the whole text.
+    }
+    std::u16string cleaned(text);
+    for (std::size_t i = 0; i < cleaned.size(); ++i) {
+        const bool lead = (cleaned[i] & 0xFC00) == 0xD800;
+        if (lead && i + 1 < cleaned.size() && (cleaned[i + 1] & 0xFC00) == 0xDC00) {
+            ++i;
+        } else if ((cleaned[i] & 0xF800) == 0xD800) {
+            cleaned[i] = 0xFFFD;
+        }
+    }
+    out.clear();
+    utf8::unchecked::utf16to8(cleaned.begin(), cleaned.end(), std::back_inserter(out));
+    return out;
+}
+
+std::u16string fromUtf8(std::string_view text) {
+    std::u16string out;
+    out.reserve(text.size());
+    if (utf8::is_valid(text.begin(), text.end())) {
+        utf8::unchecked::utf8to16(text.begin(), text.end(), std::back_inserter(out));
+    } else {
+        std::string fixed;
+        utf8::replace_invalid(text.begin(), text.end(), std::back_inserter(fixed));
+        utf8::unchecked::utf8to16(fixed.begin(), fixed.end(), std::back_inserter(out));
+    }
+    return out;
+}
+
+std::u16string trimControl(std::u16string_view text) {
+    std::size_t begin = 0;
+    std::size_t end = text.size();
+    while (begin < end && text[begin] <= u' ') {
+        ++begin;
+    }
+    while (end > begin && text[end - 1] <= u' ') {
+        --end;
+    }
+    return std::u16string(text.substr(begin, end - begin));
+}
+
+int32_t parseInt32(const char* text) {
+    if (text == nullptr) {
+        return 0;
+    }
+    errno = 0;
+    const long long value = std::strtoll(text, nullptr, 10);
+    if (value > INT32_MAX) {
+        return INT32_MAX;
+    }
+    if (value < INT32_MIN) {
+        return INT32_MIN;
+    }
+    return static_cast<int32_t>(value);
+}
+
+bool storeField(char16_t* field, std::size_t capacity, const char* utf8) {
+    std::memset(field, 0, capacity * sizeof(char16_t));
+    if (utf8 == nullptr || capacity == 0) {
+        return false;
+    }
+    const std::string_view bytes(utf8);
+    std::string fixed;
+    const char* it = bytes.data();
+    const char* end = it + bytes.size();
+    if (utf8::find_invalid(it, end) != end) {
+        utf8::replace_invalid(it, end, std::back_inserter(fixed));
+        it = fixed.data();
+        end = it + fixed.size();
+    }
+    // Decode code point by code point straight into the field; stop before a character whose
+    // units would not fit, so the cut always falls on a character boundary.
+    std::size_t length = 0;
+    while (it != end) {
+        const char* character = it;
+        utf8::unchecked::next(it);
+        char16_t units[2];
+        const std::size_t count =
+            static_cast<std::size_t>(utf8::unchecked::utf8to16(character, it, units) - units);
+        if (length + count > capacity - 1) {
+            return true;
+        }
+        for (std::size_t i = 0; i < count; ++i) {
+            field[length++] = units[i];
+        }
+    }
+    return false;
+}
+
+}  // namespace dtg

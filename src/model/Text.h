@@ -1,0 +1,69 @@
+// Text helpers shared by the whole core: UTF-8 / UTF-16 conversion, the trimming rule for folder
+// and path texts, fixed-width UTF-16 record fields and the integer rule for column values.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace dtg {
+
+// Path separator of this platform, used between the folder and the fixed path parts.
+#ifdef _WIN32
+inline constexpr char16_t kPathSeparator = u'\\';
+#else
+inline constexpr char16_t kPathSeparator = u'/';
+#endif
+
+// UTF-16 to UTF-8. An unpaired surrogate becomes U+FFFD.
+std::string toUtf8(std::u16string_view text);
+// UTF-8 to UTF-16. Invalid byte sequences become U+FFFD.
+std::u16string fromUtf8(std::string_view text);
+
+// Removes every leading and trailing character whose code is U+0020 or lower.
+std::u16string trimControl(std::u16string_view text);
+
+// Integer rule for column values: strtol with base 10 (leading white space, optional sign,
+// digits up to the first other character, no digits gives 0), clamped to the 32-bit range.
+// A null text (SQL NULL) gives 0.
+int32_t parseInt32(const char* text);
+
+// Copies UTF-8 text into a fixed field of `capacity` UTF-16 units: at most capacity - 1 units
+// followed by a terminating 0, the rest of the field zero. A longer text is cut at a character
+// boundary (never between the halves of a surrogate pair). A null text leaves the field empty.
+// Returns true when the text had to be cut.
+bool storeField(char16_t* field, std::size_t capacity, const char* utf8);
+
+template <std::size_t N>
+bool storeField(char16_t (&field)[N], const char* utf8) {
+    return storeField(field, N, utf8);
+}
+
+// The text of a fixed field, up to its terminating 0.
+template <std::size_t N>
+std::u16string_view fieldView(const char16_t (&field)[N]) {
+    std::size_t length = 0;
+    while (length < N && field[length] != 0) {
+        ++length;
+    }
+    return {field, length};
+}
+
+// Sets a fixed field from UTF-16 text (cut like storeField); for tests and generators.
+template <std::size_t N>
+void setField(char16_t (&field)[N], std::u16string_view text) {
+    std::size_t length = text.size() < N ? text.size() : N - 1;
+    if (length > 0 && length < text.size() && (text[length - 1] & 0xFC00) == 0xD800) {
+        --length;
+    }
+    std::size_t i = 0;
+    for (; i < length; ++i) {
+        field[i] = text[i];
+    }
+    for (; i < N; ++i) {
+        field[i] = 0;
+    }
+}
+
+}  // namespace dtg

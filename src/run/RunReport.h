@@ -1,0 +1,80 @@
+// What a run did, table by table, so that the user is told the truth: rows read, reused,
+// written and not written, values cut to their field width, reads that stopped early, and how
+// the run ended. Filled by the run, the readers and the phases; read by the front ends.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace dtg {
+
+// The ten tables, in the order of the integration phases.
+enum class TableId : int {
+    Group,
+    Driver,
+    Car,
+    Work,
+    DriveFile,
+    EcoLocation,
+    Event,
+    Fuel,
+    LogCorrection,
+    Location,
+};
+inline constexpr std::size_t kTableCount = 10;
+
+// Name of the table in the databases, e.g. "TBL_GROUP_INFO".
+const char* tableName(TableId table);
+
+// The three KSV tables that are read for reconciliation.
+enum class KsvTableId : int { Group, Car, Driver };
+inline constexpr std::size_t kKsvTableCount = 3;
+
+enum class RunOutcome {
+    NotRun,
+    Completed,            // every row carried whole
+    CompletedWithLosses,  // completed, but some data was not carried whole
+    Refused,              // ended before any database was opened (guard, folder, files)
+    BackupFailed,         // the backup could not be made; nothing was opened
+    OpenFailed,           // a database could not be opened
+    Interrupted,          // an exception left the phases part-way
+};
+
+// What one reader saw.
+struct ReadStats {
+    int64_t rowsRead = 0;
+    int64_t valuesCut = 0;      // text values cut to their field width
+    bool stoppedEarly = false;  // a row failed and the read ended there
+    std::string stopReason;     // the error text of that row, when known
+};
+
+struct TableReport {
+    ReadStats dtg;               // the DTG reader of this table
+    int64_t reused = 0;          // groups, drivers, cars matched with a KSV row (not inserted)
+    int64_t notReconciled = 0;   // DTG rows that reconciliation left out
+    int64_t written = 0;         // INSERTs that succeeded
+    int64_t failed = 0;          // INSERTs that failed
+    std::string firstWriteError; // the error text of the first failed INSERT
+};
+
+struct RunReport {
+    RunOutcome outcome = RunOutcome::NotRun;
+    std::array<TableReport, kTableCount> tables{};
+    std::array<ReadStats, kKsvTableCount> ksv{};
+    std::u16string backupPath;             // empty until the backup exists
+    std::optional<TableId> currentTable;   // the table being integrated
+    std::string interruptionError;         // why the phases stopped, for Interrupted
+
+    TableReport& table(TableId id) { return tables[static_cast<std::size_t>(id)]; }
+    const TableReport& table(TableId id) const { return tables[static_cast<std::size_t>(id)]; }
+    ReadStats& ksvTable(KsvTableId id) { return ksv[static_cast<std::size_t>(id)]; }
+
+    // True when some data was not carried whole (a failed insert, a read that stopped early, a
+    // cut value, a row left out by reconciliation).
+    bool hasLosses() const;
+};
+
+}  // namespace dtg

@@ -1,0 +1,118 @@
+// The run frame: folder and file checks with their messages, opening, closing and completion.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+#include "TestSupport.h"
+#include "shell/TfrmMain.h"
+
+namespace dtg {
+namespace {
+
+using test::RecordingView;
+using test::TempDir;
+using test::utf16;
+
+namespace fs = std::filesystem;
+
+TEST(RunFrameTest, RefusalsShowTheirMessageAndOpenNothing) {
+    struct Case {
+        const char* name;
+        std::function<std::u16string(const fs::path&)> prepare;  // returns the folder text
+        std::vector<std::string> messages;
+        RunOutcome outcome;
+    };
+    const Case cases[] = {
+        {"empty folder text", [](const fs::path&) { return std::u16string(); },
+         {"指定されたフォルダが間違っています。\r\nインストールされたフォルダを再選択してください。"},
+         RunOutcome::Refused},
+        {"spaces only", [](const fs::path&) { return std::u16string(u"   \t "); },
+         {"指定されたフォルダが間違っています。\r\nインストールされたフォルダを再選択してください。"},
+         RunOutcome::Refused},
+        {"no quilm_sqlite_db folder", [](const fs::path& root) { return utf16(root.string()); },
+         {"QUILM_DTG.DBは存在しません。"}, RunOutcome::Refused},
+        {"DTG file missing",
+         [](const fs::path& root) {
+             fs::create_directories(root / "quilm_sqlite_db");
+             test::createDatabase(root / "quilm_sqlite_db" / "KSV_DTG.DB");
+             return utf16(root.string());
+         },
+         {"QUILM_DTG.DBは存在しません。"}, RunOutcome::Refused},
+        {"KSV file missing",
+         [](const fs::path& root) {
+             fs::create_directories(root / "quilm_sqlite_db");
+             test::createDatabase(root / "quilm_sqlite_db" / "QUILM_DTG.DB");
+             return utf16(root.string());
+         },
+         {"KSV_DTG.DBは存在しません。"}, RunOutcome::Refused},
+        {"DTG path is a directory",
+         [](const fs::path& root) {
+             fs::create_directories(root / "quilm_sqlite_db" / "QUILM_DTG.DB");
+             test::createDatabase(root / "quilm_sqlite_db" / "KSV_DTG.DB");
+             return utf16(root.string());
+         },
+         {"QUILM_DTG.DBは存在しません。"}, RunOutcome::Refused},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        RecordingView view;
+        TfrmMain form(view, FormEnvironment{});
+        view.presetFolder(c.prepare(dir.path()));
+        form.btnSearchStartClick();
+        EXPECT_EQ(view.messagesUtf8(), c.messages);
+        EXPECT_EQ(form.lastReport().outcome, c.outcome);
+        EXPECT_EQ(form.isDtgOpen, 0);
+        EXPECT_EQ(form.isKsvOpen, 0);
+        EXPECT_FALSE(form.dbDtg.isOpen());
+    }
+}
+
+TEST(RunFrameTest, TwoDatabasesCompleteAndAreClosedAgain) {
+    TempDir dir;
+    test::makeInstallFolder(dir.path());
+    RecordingView view;
+    TfrmMain form(view, FormEnvironment{});
+    // Surrounding spaces and a trailing tab are trimmed away.
+    view.presetFolder(u"  " + utf16(dir.str()) + u"\t");
+    form.btnSearchStartClick();
+    EXPECT_EQ(view.messagesUtf8(), std::vector<std::string>{"データの統合が完了しました。"});
+    EXPECT_EQ(form.lastReport().outcome, RunOutcome::Completed);
+    EXPECT_FALSE(form.dbDtg.isOpen());
+    EXPECT_FALSE(form.dbKsv.isOpen());
+}
+
+TEST(RunFrameTest, ATrailingSeparatorDoublesItAndStillFindsTheFiles) {
+    TempDir dir;
+    test::makeInstallFolder(dir.path());
+    RecordingView view;
+    TfrmMain form(view, FormEnvironment{});
+    view.presetFolder(utf16(dir.str()) + u"/");
+    form.btnSearchStartClick();
+    EXPECT_EQ(form.lastReport().outcome, RunOutcome::Completed);
+}
+
+TEST(RunFrameTest, DtgDatabaseThatCannotOpenShowsOnlyItsOwnMessage) {
+    // A folder so long that the DTG path does not fit the 512-byte path buffer.
+    TempDir dir;
+    fs::path root = dir.path();
+    while (root.string().size() < 500) {
+        root /= std::string(40, 'd');
+    }
+    // Plain files are enough: the file tests come before SQLite sees the paths.
+    fs::create_directories(root / "quilm_sqlite_db");
+    std::ofstream(root / "quilm_sqlite_db" / "QUILM_DTG.DB") << "x";
+    std::ofstream(root / "quilm_sqlite_db" / "KSV_DTG.DB") << "x";
+    RecordingView view;
+    TfrmMain form(view, FormEnvironment{});
+    view.presetFolder(utf16(root.string()));
+    form.btnSearchStartClick();
+    ASSERT_EQ(view.messages().size(), 1u);
+    EXPECT_EQ(view.messagesUtf8()[0].rfind("DTG e.errorCode() : 14,", 0), 0u);
+    EXPECT_EQ(form.lastReport().outcome, RunOutcome::OpenFailed);
+}
+
+}  // namespace
+}  // namespace dtg

@@ -1,0 +1,154 @@
+#include "TestSupport.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "db/Sqlite.h"
+#include "model/Text.h"
+
+namespace dtg::test {
+
+TempDir::TempDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "dtg-test-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) {
+        throw std::runtime_error("mkdtemp failed");
+    }
+    dir = pattern;
+}
+
+TempDir::~TempDir() {
+    std::error_code ignored;
+    std::filesystem::remove_all(dir, ignored);
+}
+
+std::string schemaSql() {
+    std::ifstream in(DTG_SCHEMA_PATH);
+    if (!in) {
+        throw std::runtime_error("schema file not found: " DTG_SCHEMA_PATH);
+    }
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void execSql(const std::filesystem::path& file, const std::string& sql) {
+    SqliteDb db;
+    db.openDatabase(file.string().c_str());
+    if (!sql.empty()) {
+        db.executeStatement(sql.c_str());
+    }
+    db.closeDatabase();
+}
+
+void createDatabase(const std::filesystem::path& file, const std::string& extraSql) {
+    execSql(file, schemaSql() + extraSql);
+}
+
+InstallFolder makeInstallFolder(const std::filesystem::path& root, const std::string& dtgSql,
+                                const std::string& ksvSql) {
+    InstallFolder folder{root, root / "quilm_sqlite_db" / "QUILM_DTG.DB",
+                         root / "quilm_sqlite_db" / "KSV_DTG.DB"};
+    std::filesystem::create_directories(root / "quilm_sqlite_db");
+    createDatabase(folder.dtg, dtgSql);
+    createDatabase(folder.ksv, ksvSql);
+    return folder;
+}
+
+Rows queryRows(const std::filesystem::path& file, const std::string& sql) {
+    SqliteDb db;
+    db.openDatabase(file.string().c_str());
+    Rows rows;
+    SqliteQuery query = db.runQuery(sql.c_str());
+    while (!query.atEnd()) {
+        std::vector<std::string> row;
+        for (int32_t i = 0; i < query.fieldCount(); ++i) {
+            const char* text = query.fieldText(i);
+            row.emplace_back(text != nullptr ? text : "<null>");
+        }
+        rows.push_back(std::move(row));
+        query.advance();
+    }
+    query.finishStatement();
+    return rows;
+}
+
+std::string queryValue(const std::filesystem::path& file, const std::string& sql) {
+    const Rows rows = queryRows(file, sql);
+    return rows.empty() || rows.front().empty() ? "<none>" : rows.front().front();
+}
+
+std::string utf8(const std::u16string& text) {
+    return toUtf8(text);
+}
+
+std::u16string utf16(const std::string& text) {
+    return fromUtf8(text);
+}
+
+void RecordingView::showMessage(const std::u16string& text) {
+    calls.push_back({Kind::Message, text, 0});
+}
+
+void RecordingView::setProgressMax(int32_t maximum) {
+    calls.push_back({Kind::ProgressMax, {}, maximum});
+}
+
+void RecordingView::setProgressPosition(int32_t position) {
+    calls.push_back({Kind::ProgressPosition, {}, position});
+}
+
+void RecordingView::setFolderText(const std::u16string& text) {
+    folder = text;
+    calls.push_back({Kind::FolderText, text, 0});
+}
+
+std::optional<std::u16string> RecordingView::selectFolder() {
+    if (folderAnswers.empty()) {
+        return std::nullopt;
+    }
+    auto answer = folderAnswers.front();
+    folderAnswers.pop_front();
+    return answer;
+}
+
+std::vector<std::u16string> RecordingView::messages() const {
+    std::vector<std::u16string> out;
+    for (const Call& c : calls) {
+        if (c.kind == Kind::Message) {
+            out.push_back(c.text);
+        }
+    }
+    return out;
+}
+
+std::vector<std::string> RecordingView::messagesUtf8() const {
+    std::vector<std::string> out;
+    for (const auto& m : messages()) {
+        out.push_back(toUtf8(m));
+    }
+    return out;
+}
+
+std::vector<int32_t> RecordingView::progressPositions() const {
+    std::vector<int32_t> out;
+    for (const Call& c : calls) {
+        if (c.kind == Kind::ProgressPosition) {
+            out.push_back(c.value);
+        }
+    }
+    return out;
+}
+
+std::vector<int32_t> RecordingView::progressMaxima() const {
+    std::vector<int32_t> out;
+    for (const Call& c : calls) {
+        if (c.kind == Kind::ProgressMax) {
+            out.push_back(c.value);
+        }
+    }
+    return out;
+}
+
+}  // namespace dtg::test

@@ -1,0 +1,94 @@
+// Test helpers: a fresh temporary folder per test, fixture databases built from the schema file
+// with a few rows of SQL, reading rows back, and a FormView that records every call in order.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "shell/FormView.h"
+
+namespace dtg::test {
+
+// A new empty folder, removed with everything in it when the object goes.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const std::filesystem::path& path() const { return dir; }
+    std::string str() const { return dir.string(); }
+
+private:
+    std::filesystem::path dir;
+};
+
+// The text of the schema file (the ten tables).
+std::string schemaSql();
+
+// Runs SQL on a database file, creating it if needed. Throws SqliteException on failure.
+void execSql(const std::filesystem::path& file, const std::string& sql);
+
+// Creates a database file with the ten tables, then runs `extraSql` (rows, changes).
+void createDatabase(const std::filesystem::path& file, const std::string& extraSql = "");
+
+// An installation folder under `root`: root/quilm_sqlite_db/QUILM_DTG.DB and KSV_DTG.DB, each
+// built from the schema plus its SQL. Returns root.
+struct InstallFolder {
+    std::filesystem::path root;
+    std::filesystem::path dtg;
+    std::filesystem::path ksv;
+};
+InstallFolder makeInstallFolder(const std::filesystem::path& root, const std::string& dtgSql = "",
+                                const std::string& ksvSql = "");
+
+// Every row of a SELECT, each column as text; SQL NULL reads as "<null>".
+using Rows = std::vector<std::vector<std::string>>;
+Rows queryRows(const std::filesystem::path& file, const std::string& sql);
+// The first column of the first row, or "<none>" when the result is empty.
+std::string queryValue(const std::filesystem::path& file, const std::string& sql);
+
+std::string utf8(const std::u16string& text);
+std::u16string utf16(const std::string& text);
+
+// A FormView that records every call, in order, and answers the folder dialog from a queue.
+class RecordingView : public FormView {
+public:
+    enum class Kind { Message, ProgressMax, ProgressPosition, FolderText };
+    struct Call {
+        Kind kind;
+        std::u16string text;  // Message, FolderText
+        int32_t value = 0;    // ProgressMax, ProgressPosition
+    };
+
+    void showMessage(const std::u16string& text) override;
+    void setProgressMax(int32_t maximum) override;
+    void setProgressPosition(int32_t position) override;
+    std::u16string folderText() const override { return folder; }
+    void setFolderText(const std::u16string& text) override;
+    std::optional<std::u16string> selectFolder() override;
+
+    // Sets the folder text without recording a call (the state before the test acts).
+    void presetFolder(const std::u16string& text) { folder = text; }
+    // The next selectFolder answers this; nothing queued means cancel.
+    void queueFolderAnswer(std::optional<std::u16string> answer) {
+        folderAnswers.push_back(std::move(answer));
+    }
+
+    std::vector<Call> calls;
+    std::vector<std::u16string> messages() const;
+    std::vector<std::string> messagesUtf8() const;
+    std::vector<int32_t> progressPositions() const;
+    std::vector<int32_t> progressMaxima() const;
+
+private:
+    std::u16string folder;
+    std::deque<std::optional<std::u16string>> folderAnswers;
+};
+
+}  // namespace dtg::test
