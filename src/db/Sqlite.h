@@ -20,7 +20,7 @@ inline constexpr int32_t kDbLayerError = 1000;
 // A database failure: a result code and a message formatted "%s[%d]: %s" from the code's name,
 // the code and the detail text. Every copy owns its own message.
 class SqliteException {
-public:
+  public:
     // Takes ownership of `detail` when freeDetail is true (an SQLite-allocated text, released
     // after formatting). A null detail formats as empty text.
     SqliteException(int32_t code, const char* detail, bool freeDetail);
@@ -35,7 +35,7 @@ public:
     // Name of a result code: the 29 known codes by name, every other code "UNKNOWN_ERROR".
     static const char* errorCodeName(int32_t code);
 
-private:
+  private:
     int32_t code;
     char* message;
 };
@@ -44,7 +44,7 @@ private:
 // Move-only: exactly one query ever finalizes a statement. Move assignment finishes the target's
 // statement first (errors swallowed) and leaves the source empty.
 class SqliteQuery {
-public:
+  public:
     SqliteQuery();
     SqliteQuery(sqlite3* connection, sqlite3_stmt* statement, bool atEnd, bool ownsStatement);
     SqliteQuery(SqliteQuery&& other) noexcept;
@@ -69,7 +69,7 @@ public:
     // Finalizes an owned statement; throws the finalize result when it is not 0.
     void finishStatement();
 
-private:
+  private:
     void requireStatement() const;
 
     sqlite3* connection;
@@ -82,7 +82,7 @@ private:
 // A connection to one database file; closed until openDatabase succeeds. Move-only; the
 // destructor closes a held connection and swallows errors.
 class SqliteDb {
-public:
+  public:
     SqliteDb();
     SqliteDb(SqliteDb&& other) noexcept;
     SqliteDb& operator=(SqliteDb&& other) noexcept;
@@ -103,7 +103,7 @@ public:
     int32_t busyTimeout() const { return busyTimeoutMs; }
     void applyBusyTimeout(int32_t milliseconds);
 
-private:
+  private:
     void requireOpen() const;
     sqlite3_stmt* prepareStatement(const char* sql);
 

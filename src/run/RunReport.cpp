@@ -10,9 +10,9 @@ namespace dtg {
 
 const char* tableName(TableId table) {
     static constexpr const char* kNames[kTableCount] = {
-        "TBL_GROUP_INFO",    "TBL_DRIVER_INFO",  "TBL_CAR_INFO",       "TBL_WORK_INFO",
-        "TBL_DRIVE_INFO_FILE", "TBL_ECO_LOCATION", "TBL_EVENT_DATA",   "TBL_FUEL_AMOUNT",
-        "TBL_LOG_CORRECTION", "TBL_LOG_LOCATION",
+        "TBL_GROUP_INFO",      "TBL_DRIVER_INFO",  "TBL_CAR_INFO",   "TBL_WORK_INFO",
+        "TBL_DRIVE_INFO_FILE", "TBL_ECO_LOCATION", "TBL_EVENT_DATA", "TBL_FUEL_AMOUNT",
+        "TBL_LOG_CORRECTION",  "TBL_LOG_LOCATION",
     };
     return kNames[static_cast<std::size_t>(table)];
 }
@@ -37,8 +37,7 @@ void appendReadProblems(std::u16string& line, const ReadStats& stats) {
         line += part;
     };
     if (stats.stoppedEarly) {
-        add(u"読み込みが" + fromUtf8(std::to_string(stats.rowsRead)) +
-            u"件目の後で中断されました");
+        add(u"読み込みが" + fromUtf8(std::to_string(stats.rowsRead)) + u"件目の後で中断されました");
         if (!stats.stopReason.empty()) {
             line += u"（" + fromUtf8(stats.stopReason) + u"）";
         }

@@ -52,21 +52,21 @@ struct ReadStats {
 };
 
 struct TableReport {
-    ReadStats dtg;               // the DTG reader of this table
-    int64_t reused = 0;          // groups, drivers, cars matched with a KSV row (not inserted)
-    int64_t notReconciled = 0;   // DTG rows that reconciliation left out
-    int64_t written = 0;         // INSERTs that succeeded
-    int64_t failed = 0;          // INSERTs that failed
-    std::string firstWriteError; // the error text of the first failed INSERT
+    ReadStats dtg;                // the DTG reader of this table
+    int64_t reused = 0;           // groups, drivers, cars matched with a KSV row (not inserted)
+    int64_t notReconciled = 0;    // DTG rows that reconciliation left out
+    int64_t written = 0;          // INSERTs that succeeded
+    int64_t failed = 0;           // INSERTs that failed
+    std::string firstWriteError;  // the error text of the first failed INSERT
 };
 
 struct RunReport {
     RunOutcome outcome = RunOutcome::NotRun;
     std::array<TableReport, kTableCount> tables{};
     std::array<ReadStats, kKsvTableCount> ksv{};
-    std::u16string backupPath;             // empty until the backup exists
-    std::optional<TableId> currentTable;   // the table being integrated
-    std::string interruptionError;         // why the phases stopped, for Interrupted
+    std::u16string backupPath;            // empty until the backup exists
+    std::optional<TableId> currentTable;  // the table being integrated
+    std::string interruptionError;        // why the phases stopped, for Interrupted
 
     TableReport& table(TableId id) { return tables[static_cast<std::size_t>(id)]; }
     const TableReport& table(TableId id) const { return tables[static_cast<std::size_t>(id)]; }

@@ -37,13 +37,13 @@ inline constexpr char16_t kDefaultInstallFolder[] = u"/opt/QUILM_VORANDE Analysi
 
 // What the form needs from its surroundings; injected so that tests control it.
 struct FormEnvironment {
-    std::string settingsPath;                     // the settings (.INI) file, UTF-8
+    std::string settingsPath;  // the settings (.INI) file, UTF-8
     std::u16string defaultInstallFolder = kDefaultInstallFolder;
-    std::function<std::tm()> localTime;           // the clock of the backup stamp; null: system
+    std::function<std::tm()> localTime;  // the clock of the backup stamp; null: system
 };
 
 class TfrmMain {
-public:
+  public:
     TfrmMain(FormView& view, FormEnvironment environment);
     ~TfrmMain();
     TfrmMain(const TfrmMain&) = delete;
@@ -156,7 +156,7 @@ public:
     // DTG work SEQ to new SEQ, first work read wins; built by readDtgWorks.
     std::unordered_map<int32_t, int32_t> workSeqIndex;
 
-private:
+  private:
     FormView& view;
     FormEnvironment env;
     RunReport report;

@@ -15,7 +15,7 @@ using test::TempDir;
 using test::utf16;
 
 class ConnectionsTest : public ::testing::Test {
-protected:
+  protected:
     TempDir dir;
     RecordingView view;
     TfrmMain form{view, FormEnvironment{}};
@@ -78,11 +78,12 @@ TEST_F(ConnectionsTest, OpenAndCloseFailuresShowTheFilledErrorFormat) {
     form.qryDtg = form.dbDtg.runQuery("SELECT * FROM TBL_GROUP_INFO");
     form.closeDtgDatabase();
     EXPECT_EQ(form.isDtgOpen, 0);
-    EXPECT_EQ(view.messagesUtf8(),
-              (std::vector<std::string>{
-                  "KSV e.errorCode() : 14, e.errorMessage() : SQLITE_CANTOPEN[14]: Path too long \r\n",
-                  "DTG e.errorCode() : 1000, e.errorMessage() : DB_LAYER_ERROR[1000]: Unable to "
-                  "close database \r\n"}));
+    EXPECT_EQ(
+        view.messagesUtf8(),
+        (std::vector<std::string>{
+            "KSV e.errorCode() : 14, e.errorMessage() : SQLITE_CANTOPEN[14]: Path too long \r\n",
+            "DTG e.errorCode() : 1000, e.errorMessage() : DB_LAYER_ERROR[1000]: Unable to "
+            "close database \r\n"}));
     form.qryDtg.finishStatement();
 }
 

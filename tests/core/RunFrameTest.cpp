@@ -25,35 +25,44 @@ TEST(RunFrameTest, RefusalsShowTheirMessageAndOpenNothing) {
         RunOutcome outcome;
     };
     const Case cases[] = {
-        {"empty folder text", [](const fs::path&) { return std::u16string(); },
-         {"指定されたフォルダが間違っています。\r\nインストールされたフォルダを再選択してください。"},
+        {"empty folder text",
+         [](const fs::path&) { return std::u16string(); },
+         {"指定されたフォルダが間違っています。\r\nインストールされたフォルダを再選択してください"
+          "。"},
          RunOutcome::Refused},
-        {"spaces only", [](const fs::path&) { return std::u16string(u"   \t "); },
-         {"指定されたフォルダが間違っています。\r\nインストールされたフォルダを再選択してください。"},
+        {"spaces only",
+         [](const fs::path&) { return std::u16string(u"   \t "); },
+         {"指定されたフォルダが間違っています。\r\nインストールされたフォルダを再選択してください"
+          "。"},
          RunOutcome::Refused},
-        {"no quilm_sqlite_db folder", [](const fs::path& root) { return utf16(root.string()); },
-         {"QUILM_DTG.DBは存在しません。"}, RunOutcome::Refused},
+        {"no quilm_sqlite_db folder",
+         [](const fs::path& root) { return utf16(root.string()); },
+         {"QUILM_DTG.DBは存在しません。"},
+         RunOutcome::Refused},
         {"DTG file missing",
          [](const fs::path& root) {
              fs::create_directories(root / "quilm_sqlite_db");
              test::createDatabase(root / "quilm_sqlite_db" / "KSV_DTG.DB");
              return utf16(root.string());
          },
-         {"QUILM_DTG.DBは存在しません。"}, RunOutcome::Refused},
+         {"QUILM_DTG.DBは存在しません。"},
+         RunOutcome::Refused},
         {"KSV file missing",
          [](const fs::path& root) {
              fs::create_directories(root / "quilm_sqlite_db");
              test::createDatabase(root / "quilm_sqlite_db" / "QUILM_DTG.DB");
              return utf16(root.string());
          },
-         {"KSV_DTG.DBは存在しません。"}, RunOutcome::Refused},
+         {"KSV_DTG.DBは存在しません。"},
+         RunOutcome::Refused},
         {"DTG path is a directory",
          [](const fs::path& root) {
              fs::create_directories(root / "quilm_sqlite_db" / "QUILM_DTG.DB");
              test::createDatabase(root / "quilm_sqlite_db" / "KSV_DTG.DB");
              return utf16(root.string());
          },
-         {"QUILM_DTG.DBは存在しません。"}, RunOutcome::Refused},
+         {"QUILM_DTG.DBは存在しません。"},
+         RunOutcome::Refused},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -33,11 +33,11 @@ TEST(SqliteExceptionTest, NamesEveryCodeAndFallsBackToUnknown) {
         const char* name;
     };
     const Case cases[] = {
-        {0, "SQLITE_OK"},         {1, "SQLITE_ERROR"},       {5, "SQLITE_BUSY"},
-        {14, "SQLITE_CANTOPEN"},  {19, "SQLITE_CONSTRAINT"}, {25, "SQLITE_RANGE"},
-        {26, "UNKNOWN_ERROR"},    {27, "UNKNOWN_ERROR"},     {99, "UNKNOWN_ERROR"},
-        {100, "SQLITE_ROW"},      {101, "SQLITE_DONE"},      {1000, "DB_LAYER_ERROR"},
-        {-1, "UNKNOWN_ERROR"},    {2067, "UNKNOWN_ERROR"},   {102, "UNKNOWN_ERROR"},
+        {0, "SQLITE_OK"},        {1, "SQLITE_ERROR"},       {5, "SQLITE_BUSY"},
+        {14, "SQLITE_CANTOPEN"}, {19, "SQLITE_CONSTRAINT"}, {25, "SQLITE_RANGE"},
+        {26, "UNKNOWN_ERROR"},   {27, "UNKNOWN_ERROR"},     {99, "UNKNOWN_ERROR"},
+        {100, "SQLITE_ROW"},     {101, "SQLITE_DONE"},      {1000, "DB_LAYER_ERROR"},
+        {-1, "UNKNOWN_ERROR"},   {2067, "UNKNOWN_ERROR"},   {102, "UNKNOWN_ERROR"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);
@@ -64,7 +64,7 @@ TEST(SqliteExceptionTest, FormatsNameCodeAndDetailAndCopiesOwnMessage) {
 }
 
 class SqliteDbTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         db.openDatabase((dir.path() / "t.db").c_str());
         db.executeStatement(
@@ -144,8 +144,8 @@ TEST_F(SqliteDbTest, AssignmentMovesTheStatementAndEmptiesTheSource) {
 
 TEST_F(SqliteDbTest, FailedAdvanceDropsTheStatement) {
     // abs() of the smallest integer overflows: the first row works, the second fails.
-    SqliteQuery q = db.runQuery(
-        "SELECT CASE WHEN A = 1 THEN A ELSE abs(-9223372036854775807 - 1) END FROM T");
+    SqliteQuery q =
+        db.runQuery("SELECT CASE WHEN A = 1 THEN A ELSE abs(-9223372036854775807 - 1) END FROM T");
     ASSERT_FALSE(q.atEnd());
     EXPECT_EQ(thrownMessage([&] { q.advance(); }), "SQLITE_ERROR[1]: integer overflow");
     EXPECT_NO_THROW(q.finishStatement());

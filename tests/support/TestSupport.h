@@ -15,7 +15,7 @@ namespace dtg::test {
 
 // A new empty folder, removed with everything in it when the object goes.
 class TempDir {
-public:
+  public:
     TempDir();
     ~TempDir();
     TempDir(const TempDir&) = delete;
@@ -24,7 +24,7 @@ public:
     const std::filesystem::path& path() const { return dir; }
     std::string str() const { return dir.string(); }
 
-private:
+  private:
     std::filesystem::path dir;
 };
 
@@ -58,7 +58,7 @@ std::u16string utf16(const std::string& text);
 
 // A FormView that records every call, in order, and answers the folder dialog from a queue.
 class RecordingView : public FormView {
-public:
+  public:
     enum class Kind { Message, ProgressMax, ProgressPosition, FolderText };
     struct Call {
         Kind kind;
@@ -86,7 +86,7 @@ public:
     std::vector<int32_t> progressPositions() const;
     std::vector<int32_t> progressMaxima() const;
 
-private:
+  private:
     std::u16string folder;
     std::deque<std::optional<std::u16string>> folderAnswers;
 };
