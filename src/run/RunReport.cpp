@@ -17,13 +17,13 @@ const char* tableName(TableId table) {
     return kNames[static_cast<std::size_t>(table)];
 }
 
-namespace {
-
-const char* ksvTableName(std::size_t index) {
+const char* ksvTableName(KsvTableId table) {
     static constexpr const char* kNames[kKsvTableCount] = {"TBL_GROUP_INFO", "TBL_CAR_INFO",
                                                            "TBL_DRIVER_INFO"};
-    return kNames[index];
+    return kNames[static_cast<std::size_t>(table)];
 }
+
+namespace {
 
 bool readLost(const ReadStats& stats) {
     return stats.stoppedEarly || stats.valuesCut > 0;
@@ -95,7 +95,7 @@ std::u16string completionMessage(const RunReport& report) {
         if (!readLost(report.ksv[i])) {
             continue;
         }
-        std::u16string line = u"KSV " + fromUtf8(ksvTableName(i)) + u"：";
+        std::u16string line = u"KSV " + fromUtf8(ksvTableName(static_cast<KsvTableId>(i))) + u"：";
         appendReadProblems(line, report.ksv[i]);
         text += u"\r\n" + line;
     }

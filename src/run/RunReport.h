@@ -33,6 +33,9 @@ const char* tableName(TableId table);
 enum class KsvTableId : int { Group, Car, Driver };
 inline constexpr std::size_t kKsvTableCount = 3;
 
+// Name of a KSV table that is read, e.g. "TBL_CAR_INFO".
+const char* ksvTableName(KsvTableId table);
+
 enum class RunOutcome {
     NotRun,
     Completed,            // every row carried whole
@@ -71,6 +74,7 @@ struct RunReport {
     TableReport& table(TableId id) { return tables[static_cast<std::size_t>(id)]; }
     const TableReport& table(TableId id) const { return tables[static_cast<std::size_t>(id)]; }
     ReadStats& ksvTable(KsvTableId id) { return ksv[static_cast<std::size_t>(id)]; }
+    const ReadStats& ksvTable(KsvTableId id) const { return ksv[static_cast<std::size_t>(id)]; }
 
     // True when some data was not carried whole (a failed insert, a read that stopped early, a
     // cut value, a row left out by reconciliation).

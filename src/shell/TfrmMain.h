@@ -117,6 +117,8 @@ class TfrmMain {
     // ---- what the last run did
     const RunReport& lastReport() const { return report; }
     FormView& formView() { return view; }
+    // Error text of the last INSERT that failed (empty until one fails).
+    const std::string& lastInsertError() const { return lastWriterError; }
 
     // ---- integration state, in declared order
     SqliteDb dbDtg;
@@ -157,6 +159,11 @@ class TfrmMain {
     std::unordered_map<int32_t, int32_t> workSeqIndex;
 
   private:
+    // One batch: "BEGIN;", the rows through `write` (only those with insertFlag 1 when
+    // flaggedOnly), "COMMIT;", with the progress position every tenth row and 0 at the end.
+    template <typename Entry, typename Writer>
+    void runBatch(const std::vector<Entry>& rows, TableId id, bool flaggedOnly, Writer write);
+
     FormView& view;
     FormEnvironment env;
     RunReport report;

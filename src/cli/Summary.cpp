@@ -1,0 +1,103 @@
+#include "cli/Summary.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cstdio>
+#include <ostream>
+#include <string>
+
+#include "model/Text.h"
+
+namespace dtg {
+
+namespace {
+
+const char* outcomeName(RunOutcome outcome) {
+    switch (outcome) {
+        case RunOutcome::NotRun:
+            return "not-run";
+        case RunOutcome::Completed:
+            return "completed";
+        case RunOutcome::CompletedWithLosses:
+            return "completed-with-losses";
+        case RunOutcome::Refused:
+            return "refused";
+        case RunOutcome::BackupFailed:
+            return "backup-failed";
+        case RunOutcome::OpenFailed:
+            return "open-failed";
+        case RunOutcome::Interrupted:
+            return "interrupted";
+    }
+    return "unknown";
+}
+
+// Rows of a table that did not reach the KSV database: failed inserts and rows that
+// reconciliation left out.
+int64_t notWritten(const TableReport& t) {
+    return t.failed + t.notReconciled;
+}
+
+}  // namespace
+
+void printSummary(const RunReport& report, std::ostream& out) {
+    char line[160];
+    std::snprintf(line, sizeof line, "%-20s %10s %10s %10s %12s %8s\n", "table", "read", "reused",
+                  "written", "not written", "cut");
+    out << line;
+    for (std::size_t i = 0; i < kTableCount; ++i) {
+        const TableReport& t = report.tables[i];
+        std::snprintf(line, sizeof line, "%-20s %10lld %10lld %10lld %12lld %8lld%s\n",
+                      tableName(static_cast<TableId>(i)), static_cast<long long>(t.dtg.rowsRead),
+                      static_cast<long long>(t.reused), static_cast<long long>(t.written),
+                      static_cast<long long>(notWritten(t)),
+                      static_cast<long long>(t.dtg.valuesCut),
+                      t.dtg.stoppedEarly ? "  (read stopped early)" : "");
+        out << line;
+    }
+    if (!report.backupPath.empty()) {
+        out << "backup: " << toUtf8(report.backupPath) << '\n';
+    }
+}
+
+void printSummaryJson(const RunReport& report, int exitStatus, std::ostream& out) {
+    nlohmann::json tables = nlohmann::json::array();
+    for (std::size_t i = 0; i < kTableCount; ++i) {
+        const TableReport& t = report.tables[i];
+        tables.push_back({
+            {"table", tableName(static_cast<TableId>(i))},
+            {"read", t.dtg.rowsRead},
+            {"reused", t.reused},
+            {"written", t.written},
+            {"notWritten", notWritten(t)},
+            {"failedInserts", t.failed},
+            {"notReconciled", t.notReconciled},
+            {"valuesCut", t.dtg.valuesCut},
+            {"readStoppedEarly", t.dtg.stoppedEarly},
+        });
+    }
+    nlohmann::json ksvReads = nlohmann::json::array();
+    for (std::size_t i = 0; i < kKsvTableCount; ++i) {
+        const ReadStats& k = report.ksv[i];
+        ksvReads.push_back({{"table", ksvTableName(static_cast<KsvTableId>(i))},
+                            {"read", k.rowsRead},
+                            {"valuesCut", k.valuesCut},
+                            {"readStoppedEarly", k.stoppedEarly}});
+    }
+    nlohmann::json object = {
+        {"outcome", outcomeName(report.outcome)},
+        {"exitStatus", exitStatus},
+        {"tables", tables},
+        {"ksvReads", ksvReads},
+    };
+    object["backup"] = report.backupPath.empty() ? nlohmann::json(nullptr)
+                                                 : nlohmann::json(toUtf8(report.backupPath));
+    if (report.outcome == RunOutcome::Interrupted) {
+        object["interruptedAt"] =
+            report.currentTable ? nlohmann::json(tableName(*report.currentTable)) : nullptr;
+        object["error"] = report.interruptionError;
+    }
+    out << object.dump(2) << '\n';
+}
+
+}  // namespace dtg
