@@ -22,5 +22,15 @@ test: deps
 	cd $(TEST_BUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 		QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
 
+# The window without a display, rendered into docs/window.png.
+screenshot: deps
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DDTG_BUILD_TESTS=OFF
+	cmake --build $(BUILD) -j $(JOBS) --target dtg-integrate
+	QT_QPA_PLATFORM=offscreen $(BUILD)/dtg-integrate --screenshot docs/window.png
+
+# Integration speed and memory against plain SQL for 10,000 to 1,000,000 location rows.
+bench: deps
+	JOBS=$(JOBS) bash scripts/bench.sh $(BUILD)
+
 clean:
 	rm -rf $(BUILD) $(TEST_BUILD)

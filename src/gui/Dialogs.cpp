@@ -1,0 +1,82 @@
+#include "gui/Dialogs.h"
+
+#include <exception>
+
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+
+#include "db/Sqlite.h"
+#include "shell/TfrmMain.h"
+
+namespace dtg {
+
+namespace {
+
+void showBox(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text) {
+    // The message texts carry Windows line ends; a lone CR would show as a stray glyph here.
+    QString shown = text;
+    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    QMessageBox box(icon, title, shown, QMessageBox::Ok, parent);
+    box.setTextFormat(Qt::PlainText);
+    box.setDefaultButton(QMessageBox::Ok);
+    box.setEscapeButton(QMessageBox::Ok);
+    box.exec();
+}
+
+}  // namespace
+
+void QtMessageBoxService::showMessage(QWidget* parent, const QString& title, const QString& text) {
+    showBox(parent, QMessageBox::NoIcon, title, text);
+}
+
+void QtMessageBoxService::showError(QWidget* parent, const QString& title, const QString& text) {
+    showBox(parent, QMessageBox::Critical, title, text);
+}
+
+std::optional<QString> QtFolderDialogService::chooseFolder(QWidget* parent,
+                                                           const QString& startFolder) {
+    QFileDialog dialog(parent);
+    dialog.setObjectName(QStringLiteral("dlgSelectFolder"));
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly, true);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    if (!startFolder.isEmpty() && QFileInfo(startFolder).isDir()) {
+        dialog.setDirectory(startFolder);
+    }
+    if (dialog.exec() != QDialog::Accepted) {
+        return std::nullopt;
+    }
+    const QStringList chosen = dialog.selectedFiles();
+    if (chosen.isEmpty()) {
+        return std::nullopt;
+    }
+    return QDir::toNativeSeparators(QFileInfo(chosen.front()).absoluteFilePath());
+}
+
+QString currentExceptionText() {
+    try {
+        throw;
+    } catch (const SqliteException& e) {
+        return e.errorMessage() != nullptr ? QString::fromUtf8(e.errorMessage()) : QString();
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QString();
+    }
+}
+
+void runGuarded(MessageBoxService& messages, QWidget* parent,
+                const std::function<void()>& handler) {
+    // Qt does not let exceptions cross its event loop; a handler's failure is shown here, and
+    // the window stays usable.
+    try {
+        handler();
+    } catch (...) {
+        messages.showError(parent, QString::fromStdU16String(kMessageTitle),
+                           currentExceptionText());
+    }
+}
+
+}  // namespace dtg

@@ -1,0 +1,14 @@
+// The picture of the window that the documentation shows, made without a display.
+#pragma once
+
+#include <QString>
+
+namespace dtg {
+
+class MainWindow;
+
+// Shows `window` with a sample folder and some progress, renders it into the PNG `file` and
+// hides it again. Answers false when the file cannot be written.
+bool saveScreenshot(MainWindow& window, const QString& file);
+
+}  // namespace dtg

@@ -1,0 +1,30 @@
+// The window program: the settings file beside the executable, the one window, the event loop.
+// `--screenshot FILE` renders the window into a PNG instead and ends (used for the docs).
+#include <QApplication>
+#include <QDir>
+#include <QStringList>
+
+#include "gui/Dialogs.h"
+#include "gui/MainWindow.h"
+#include "gui/Screenshot.h"
+#include "shell/Settings.h"
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    try {
+        dtg::FormEnvironment environment;
+        environment.settingsPath = dtg::settingsPathForProgram(
+            QDir::toNativeSeparators(QCoreApplication::applicationFilePath()).toStdString());
+        dtg::MainWindow window(std::move(environment));
+        const QStringList arguments = QCoreApplication::arguments();
+        if (arguments.size() == 3 && arguments[1] == QStringLiteral("--screenshot")) {
+            return dtg::saveScreenshot(window, arguments[2]) ? 0 : 1;
+        }
+        window.show();
+        return QApplication::exec();
+    } catch (...) {
+        dtg::QtMessageBoxService().showError(nullptr, QString::fromStdU16String(dtg::kMessageTitle),
+                                             dtg::currentExceptionText());
+        return 1;
+    }
+}
