@@ -10,6 +10,7 @@ packages=(
     libutfcpp-dev libinih-dev nlohmann-json3-dev libcli11-dev
     qt6-base-dev libgl-dev
     fonts-ipafont-gothic
+    time
 )
 
 missing=()

@@ -1,0 +1,146 @@
+#!/usr/bin/env bash
+# Benchmark of the integration against plain SQL, for sites of 10,000, 100,000 and 1,000,000
+# location rows. A benchmark, not a test: it is not part of CI.
+#
+# For each size the sample data is generated once into bench-data/SIZE/site. Then
+#   program:  a copy of the folder is integrated by the console program (its backup copy of the
+#             KSV database included), timed and with its peak memory taken;
+#   baseline: a fresh copy of the same KSV database gets every DTG row by the sqlite3 program:
+#             the DTG database attached, one INSERT ... SELECT per table in a transaction of its
+#             own, reading each table in the order the program reads it, SEQ moved past the KSV
+#             keys where it must stay unique; no reconciliation, no renumbering.
+# Rows carried: rows of the ten KSV tables after the run minus those before.
+#
+# Usage: scripts/bench.sh [BUILD]; BENCH_SIZES="10000 100000" picks sizes, SEED the data,
+# BENCH_DATA the data folder, JOBS the build's parallelism.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build}
+data=${BENCH_DATA:-bench-data}
+read -r -a sizes <<< "${BENCH_SIZES:-10000 100000 1000000}"
+seed=${SEED:-1}
+jobs=${JOBS:-$(nproc)}
+timer=/usr/bin/time
+
+tables=(TBL_GROUP_INFO TBL_CAR_INFO TBL_DRIVER_INFO TBL_WORK_INFO TBL_DRIVE_INFO_FILE
+    TBL_ECO_LOCATION TBL_EVENT_DATA TBL_FUEL_AMOUNT TBL_LOG_CORRECTION TBL_LOG_LOCATION)
+
+count_rows() {
+    local sql="SELECT 0" table
+    for table in "${tables[@]}"; do
+        sql+=" + (SELECT COUNT(*) FROM $table)"
+    done
+    sqlite3 "$1" "$sql;"
+}
+
+max_seq() {
+    sqlite3 "$1" "SELECT IFNULL(MAX(SEQ), 0) FROM $2;"
+}
+
+# The baseline's SQL for the DTG database $1 and the KSV database $2.
+baseline_sql() {
+    local dtg=$1 ksv=$2
+    local sample="VIN_NUM, CAR_TYPE, CAR_NAME, LICENSE_NUM, PRODUCT_NUM, LONGITUDE,
+        LONGITUDE_POINT, LATITUDE, LATITUDE_POINT, ANGLE, VELOCITY, RPM, SUM_DISTANCE,
+        DAY_DISTANCE, MIN_DISTANCE, EVENT_CODE, GPS_TIME, RECEIVE_TIME, ADDRESS, WORK_SEQ"
+    # Statement, columns after SEQ, order; SEQ is offset by the KSV maximum where it is unique.
+    local -a rows=(
+        "TBL_GROUP_INFO|G_THREAD, G_DEPTH, GROUP_NAME|G_THREAD DESC"
+        "TBL_CAR_INFO|CAR_TYPE, CAR_NAME, STOP_SPEED, STOP_TIME, ACCEL_SPEED, DECEL_SPEED,
+            ECHO_SPEED, ECHO_TIME, GROUP_SEQ, DRIVER_SEQ, REGIST_DATE, UPDATE_DATE|SEQ ASC"
+        "TBL_DRIVER_INFO|DRIVER_NAME, LICENSE_NUM, LICENSE_REG_DATE, LICENSE_LIMIT_DATE,
+            LICENSE_TYPE, GROUP_SEQ, USE_FLAG, REGIST_DATE, UPDATE_DATE|REGIST_DATE ASC"
+        "TBL_WORK_INFO|CAR_NAME, WORK_NAME, REGIST_DATE|SEQ ASC"
+        "TBL_FUEL_AMOUNT|CAR_NAME, FUEL_DATE, FUEL_TIME, FUEL_AMOUNT, REGIST_DATE,
+            UPDATE_DATE|REGIST_DATE ASC"
+    )
+    printf "ATTACH '%s' AS dtg;\n" "${dtg//\'/\'\'}"
+    local row table columns order offset
+    for row in "${rows[@]}"; do
+        IFS='|' read -r table columns order <<< "$(echo "$row" | tr -s ' \n' ' ')"
+        offset=$(max_seq "$ksv" "$table")
+        printf 'BEGIN;\nINSERT INTO main.%s (SEQ, %s) SELECT SEQ + %s, %s FROM dtg.%s ORDER BY %s;\nCOMMIT;\n' \
+            "$table" "$columns" "$offset" "$columns" "$table" "$order"
+    done
+    rows=(
+        "TBL_DRIVE_INFO_FILE|CAR_NAME, LICENSE_NUM, START_TIME, STOP_TIME, FILE_CREATE_TIME,
+            PRODUCT_NUM, WORK_SEQ|WHERE WORK_SEQ <> -1 ORDER BY WORK_SEQ ASC"
+        "TBL_ECO_LOCATION|$sample|ORDER BY GPS_TIME, WORK_SEQ ASC"
+        "TBL_EVENT_DATA|CAR_NAME, LICENSE_NUM, START_TIME, STOP_TIME, START_ADDRESS,
+            END_ADDRESS, EVENT_CODE, DATA_VALUE1, DATA_VALUE2, DATA_VALUE3, S_LATITUDE,
+            S_LONGITUDE, E_LATITUDE, E_LONGITUDE, WORK_SEQ, PRODUCT_NUM|ORDER BY WORK_SEQ ASC"
+        "TBL_LOG_CORRECTION|CAR_NAME, BEFORE_GPS_TIME, AFTER_GPS_TIME, WORK_SEQ,
+            FILE_NAME|ORDER BY WORK_SEQ ASC"
+        "TBL_LOG_LOCATION|$sample, BRAKE, SECOND_DATA, FILE_STATUS|ORDER BY GPS_TIME, WORK_SEQ ASC"
+    )
+    for row in "${rows[@]}"; do
+        IFS='|' read -r table columns order <<< "$(echo "$row" | tr -s ' \n' ' ')"
+        printf 'BEGIN;\nINSERT INTO main.%s (%s) SELECT %s FROM dtg.%s %s;\nCOMMIT;\n' \
+            "$table" "$columns" "$columns" "$table" "$order"
+    done
+}
+
+[ -x "$timer" ] || { echo "bench: $timer is missing (Debian package 'time')" >&2; exit 1; }
+
+echo "Building Release into $build ..."
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DDTG_BUILD_TESTS=OFF > /dev/null
+cmake --build "$build" -j "$jobs" > /dev/null
+mkdir -p "$data"
+
+results=()
+for size in "${sizes[@]}"; do
+    dir="$data/$size"
+    site="$dir/site"
+    echo "== $size location rows"
+    start=$(date +%s.%N)
+    "$build/dtg-demo-gen" "$site" --seed "$seed" --locations "$size" --force > /dev/null
+    awk -v start="$start" -v end="$(date +%s.%N)" -v size="$(du -sh "$site" | cut -f1)" \
+        'BEGIN { printf "generated in %.1f s (%s)\n", end - start, size }'
+
+    # The program, on a copy of the whole folder.
+    rm -rf "$dir/run"
+    cp -r "$site" "$dir/run"
+    ksv="$dir/run/quilm_sqlite_db/KSV_DTG.DB"
+    before=$(count_rows "$ksv")
+    status=0
+    "$timer" -f '%e %M' -o "$dir/program.time" \
+        "$build/dtg-integrate-cli" "$dir/run" > "$dir/program.log" 2>&1 || status=$?
+    after=$(count_rows "$ksv")
+    read -r program_s program_kb < <(tail -n 1 "$dir/program.time")
+    program_rows=$((after - before))
+    echo "program: ${program_s} s, exit status $status, $(tr '\n' ' ' < "$dir/program.log")"
+
+    # The baseline, on a fresh copy of the same KSV database.
+    rm -rf "$dir/baseline"
+    mkdir -p "$dir/baseline"
+    ksv="$dir/baseline/KSV_DTG.DB"
+    cp "$site/quilm_sqlite_db/KSV_DTG.DB" "$ksv"
+    baseline_sql "$(realpath "$site/quilm_sqlite_db/QUILM_DTG.DB")" "$ksv" > "$dir/baseline.sql"
+    before=$(count_rows "$ksv")
+    "$timer" -f '%e %M' -o "$dir/baseline.time" sqlite3 -bail "$ksv" < "$dir/baseline.sql"
+    after=$(count_rows "$ksv")
+    read -r baseline_s _ < <(tail -n 1 "$dir/baseline.time")
+    baseline_rows=$((after - before))
+    echo "baseline: ${baseline_s} s"
+
+    # The copies are as large as the data; the generated site stays for another look.
+    rm -rf "$dir/run" "$dir/baseline"
+    results+=("$size $program_rows $program_s $program_kb $baseline_rows $baseline_s")
+done
+
+echo
+echo "Rows carried: rows added to the KSV database (ten tables). The program's time includes its"
+echo "backup copy of the KSV database; the baseline only copies rows (no matching, no new keys)."
+echo
+printf '%10s %12s %10s %15s %10s %15s %10s %12s\n' "locations" "rows carried" "program s" \
+    "program rows/s" "baseline s" "baseline rows/s" "prog/base" "program MiB"
+for result in "${results[@]}"; do
+    # shellcheck disable=SC2086
+    set -- $result
+    awk -v size="$1" -v rows="$2" -v ps="$3" -v kb="$4" -v brows="$5" -v bs="$6" 'BEGIN {
+        prate = rows / (ps > 0.01 ? ps : 0.01)
+        brate = brows / (bs > 0.01 ? bs : 0.01)
+        printf "%10d %12d %10.2f %15.0f %10.2f %15.0f %10.2f %12.1f\n",
+            size, rows, ps, prate, bs, brate, (brate > 0 ? prate / brate : 0), kb / 1024
+    }'
+done
