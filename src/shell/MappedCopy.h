@@ -1,0 +1,52 @@
+// The file copy of the backup: one file into another through memory-mapped views of 128 KiB,
+// moving the progress indicator once per view. Every view starts at a multiple of the chunk size
+// and at most one view pair is mapped at a time. The result is a code, never an exception, and
+// the copy shows no message of its own.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "shell/FormView.h"
+#include "shell/UniqueFd.h"
+
+namespace dtg {
+
+// Size of one view, and the step of the view offsets.
+inline constexpr int64_t kCopyChunkSize = 131072;
+
+// Results of copyFileMapped.
+inline constexpr int32_t kCopyDone = 0;
+inline constexpr int32_t kCopySourceNotOpened = -1;
+inline constexpr int32_t kCopyDestinationExists = -2;  // and overwriting was not allowed
+inline constexpr int32_t kCopyDestinationNotCreated = -3;
+inline constexpr int32_t kCopySizeNotRead = -4;
+inline constexpr int32_t kCopyLengthNotSet = -5;
+inline constexpr int32_t kCopyMappingFailed = -6;
+inline constexpr int32_t kCopyViewFailed = -7;
+
+// What a copy did. The descriptors are filled only when the caller asked to keep them.
+struct MappedCopy {
+    int32_t result = kCopyDone;
+    int systemError = 0;   // errno of the step that failed; 0 when none
+    UniqueFd source;       // read-only descriptor of the source
+    UniqueFd destination;  // read-write descriptor of the destination
+};
+
+// Copies the file `source` into `destination` (UTF-8 paths). An existing destination is
+// replaced only when `overwrite` is true; otherwise the result is kCopyDestinationExists and it
+// is left unchanged. A destination opened or created before a failure stays with the length and
+// content it had reached. Sets the progress maximum to the number of whole chunks (size >> 17,
+// low 32 bits), the position to the view index after each view and to 0 at the end, on every
+// path.
+//
+// With keepOpen false every descriptor is closed before the call returns. With keepOpen true the
+// descriptors that were opened are handed back in the result and the caller owns them: a caller
+// that holds an advisory lock on the source through another descriptor must not lose it by a
+// close here, and may flush the destination before closing it.
+//
+// Throws nothing but std::bad_alloc.
+MappedCopy copyFileMapped(FormView& view, const std::string& source, const std::string& destination,
+                          bool overwrite, bool keepOpen);
+
+}  // namespace dtg

@@ -1,0 +1,418 @@
+// The backup copy: result codes, contents and progress of the mapped copy; the backup's name
+// from the clock; a consistent backup while another process writes; the refusal of a run whose
+// backup cannot be made.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "TestSupport.h"
+#include "db/Sqlite.h"
+#include "shell/TfrmMain.h"
+
+namespace dtg {
+namespace {
+
+using test::RecordingView;
+using test::TempDir;
+using test::utf16;
+using test::utf8;
+
+namespace fs = std::filesystem;
+
+constexpr std::size_t kChunk = 131072;
+
+// Bytes that differ from one chunk to the next, so that a view at a wrong offset shows.
+std::string patterned(std::size_t size) {
+    std::string bytes(size, '\0');
+    for (std::size_t i = 0; i < size; ++i) {
+        bytes[i] = static_cast<char>((i * 131 + (i / kChunk) * 7 + 1) & 0xFF);
+    }
+    return bytes;
+}
+
+void writeFile(const fs::path& file, const std::string& content) {
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out << content;
+}
+
+std::optional<std::string> readFile(const fs::path& file) {
+    if (!fs::is_regular_file(file)) {
+        return std::nullopt;
+    }
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::tm localTime(int year, int month, int day, int hour, int minute, int second) {
+    std::tm time{};
+    time.tm_year = year - 1900;
+    time.tm_mon = month - 1;
+    time.tm_mday = day;
+    time.tm_hour = hour;
+    time.tm_min = minute;
+    time.tm_sec = second;
+    return time;
+}
+
+FormEnvironment clockAt(const std::tm& time) {
+    FormEnvironment env;
+    env.localTime = [time] { return time; };
+    return env;
+}
+
+TEST(MappedCopyTest, ContentsResultsAndProgress) {
+    struct Case {
+        const char* name;
+        std::optional<std::size_t> source;       // nothing: no source file
+        std::optional<std::string> destination;  // nothing: no destination file
+        bool overwrite;
+        int32_t result;
+        std::vector<int32_t> maxima;
+        std::vector<int32_t> positions;
+        bool destinationIsCopy;  // else: as before the copy
+    };
+    const Case cases[] = {
+        {"empty source", 0, std::nullopt, true, 0, {0}, {0}, true},
+        {"less than one chunk", 1000, std::nullopt, true, 0, {0}, {0, 0}, true},
+        {"one chunk and a few bytes", kChunk + 5, std::nullopt, true, 0, {1}, {0, 1, 0}, true},
+        {"exactly two chunks", 2 * kChunk, std::nullopt, true, 0, {2}, {0, 1, 0}, true},
+        {"five chunks and one byte",
+         5 * kChunk + 1,
+         std::nullopt,
+         true,
+         0,
+         {5},
+         {0, 1, 2, 3, 4, 5, 0},
+         true},
+        {"longer destination, overwrite",
+         kChunk + 5,
+         std::string(3 * kChunk + 17, 'z'),
+         true,
+         0,
+         {1},
+         {0, 1, 0},
+         true},
+        {"empty source over a destination", 0, std::string(100, 'z'), true, 0, {0}, {0}, true},
+        {"existing destination, no overwrite",
+         1000,
+         std::string("keep me"),
+         false,
+         -2,
+         {},
+         {0},
+         false},
+        {"missing source", std::nullopt, std::nullopt, true, -1, {}, {0}, false},
+        {"missing source, existing destination",
+         std::nullopt,
+         std::string("keep me"),
+         true,
+         -1,
+         {},
+         {0},
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const fs::path source = dir.path() / "source.DB";
+        const fs::path destination = dir.path() / "destination.DB";
+        if (c.source) {
+            writeFile(source, patterned(*c.source));
+        }
+        if (c.destination) {
+            writeFile(destination, *c.destination);
+        }
+        RecordingView view;
+        TfrmMain form(view, FormEnvironment{});
+        EXPECT_EQ(
+            form.copyFileMapped(utf16(source.string()), utf16(destination.string()), c.overwrite),
+            c.result);
+        EXPECT_EQ(view.progressMaxima(), c.maxima);
+        EXPECT_EQ(view.progressPositions(), c.positions);
+        EXPECT_TRUE(view.messages().empty());
+        const std::optional<std::string> after = readFile(destination);
+        if (c.destinationIsCopy) {
+            ASSERT_TRUE(after.has_value());
+            EXPECT_EQ(after->size(), *c.source);
+            EXPECT_TRUE(*after == patterned(*c.source)) << "not an exact copy";
+        } else {
+            EXPECT_EQ(after, c.destination);
+        }
+        EXPECT_EQ(readFile(source), c.source ? std::optional(patterned(*c.source)) : std::nullopt);
+    }
+}
+
+TEST(MappedCopyTest, FilesThatCannotTakePart) {
+    struct Case {
+        const char* name;
+        // Prepares the folder; returns the source and destination paths.
+        std::function<std::pair<fs::path, fs::path>(const fs::path&)> prepare;
+        int32_t result;
+    };
+    const Case cases[] = {
+        {"source is a folder",
+         [](const fs::path& dir) {
+             fs::create_directory(dir / "folder");
+             return std::pair(dir / "folder", dir / "destination.DB");
+         },
+         -1},
+        {"destination is a folder with a file in it",
+         [](const fs::path& dir) {
+             writeFile(dir / "source.DB", patterned(1000));
+             fs::create_directory(dir / "destination.DB");
+             writeFile(dir / "destination.DB" / "inside", "x");
+             return std::pair(dir / "source.DB", dir / "destination.DB");
+         },
+         -3},
+        {"destination folder missing",
+         [](const fs::path& dir) {
+             writeFile(dir / "source.DB", patterned(1000));
+             return std::pair(dir / "source.DB", dir / "no such folder" / "destination.DB");
+         },
+         -3},
+        {"destination is the source itself",
+         [](const fs::path& dir) {
+             writeFile(dir / "source.DB", patterned(kChunk + 5));
+             fs::create_symlink(dir / "source.DB", dir / "link.DB");
+             return std::pair(dir / "source.DB", dir / "link.DB");
+         },
+         -3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const auto [source, destination] = c.prepare(dir.path());
+        const std::optional<std::string> sourceBefore = readFile(source);
+        RecordingView view;
+        TfrmMain form(view, FormEnvironment{});
+        EXPECT_EQ(form.copyFileMapped(utf16(source.string()), utf16(destination.string()), true),
+                  c.result);
+        EXPECT_EQ(view.progressPositions(), std::vector<int32_t>{0});
+        EXPECT_EQ(readFile(source), sourceBefore) << "the source must stay as it was";
+    }
+}
+
+TEST(BackupTest, NamedAfterTheLocalTimeAndAnExactCopy) {
+    struct Case {
+        std::tm time;
+        const char* fileName;
+    };
+    const Case cases[] = {
+        {localTime(2024, 3, 15, 14, 7, 9), "KSV_DTG_240315140709.DB"},
+        {localTime(2009, 1, 2, 3, 4, 5), "KSV_DTG_090102030405.DB"},
+        {localTime(2000, 12, 31, 23, 59, 59), "KSV_DTG_001231235959.DB"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fileName);
+        TempDir dir;
+        const test::InstallFolder install = test::makeInstallFolder(
+            dir.path(), "", "INSERT INTO TBL_GROUP_INFO (SEQ, GROUP_NAME) VALUES (1, 'g');");
+        RecordingView view;
+        TfrmMain form(view, clockAt(c.time));
+        const fs::path expected = install.root / "quilm_sqlite_db" / c.fileName;
+        ASSERT_TRUE(form.backupKsvDatabase(utf16(dir.str()), utf16(install.ksv.string())));
+        EXPECT_TRUE(view.messages().empty());
+        EXPECT_EQ(utf8(form.lastReport().backupPath), expected.string());
+        ASSERT_TRUE(fs::exists(expected));
+        EXPECT_TRUE(readFile(expected) == readFile(install.ksv));
+        EXPECT_EQ(test::queryValue(expected, "SELECT GROUP_NAME FROM TBL_GROUP_INFO;"), "g");
+    }
+}
+
+TEST(BackupTest, ASecondBackupInTheSameSecondReplacesTheFirst) {
+    TempDir dir;
+    const test::InstallFolder install = test::makeInstallFolder(dir.path());
+    RecordingView view;
+    TfrmMain form(view, clockAt(localTime(2024, 3, 15, 14, 7, 9)));
+    const std::u16string folder = utf16(dir.str());
+    ASSERT_TRUE(form.backupKsvDatabase(folder, utf16(install.ksv.string())));
+    test::execSql(install.ksv, "INSERT INTO TBL_GROUP_INFO (SEQ, GROUP_NAME) VALUES (7, 'later');");
+    ASSERT_TRUE(form.backupKsvDatabase(folder, utf16(install.ksv.string())));
+    const fs::path backup = install.root / "quilm_sqlite_db" / "KSV_DTG_240315140709.DB";
+    EXPECT_TRUE(readFile(backup) == readFile(install.ksv));
+    EXPECT_EQ(test::queryValue(backup, "SELECT GROUP_NAME FROM TBL_GROUP_INFO WHERE SEQ = 7;"),
+              "later");
+}
+
+TEST(BackupTest, AnEmptyKsvFileIsBackedUpEmpty) {
+    TempDir dir;
+    fs::create_directories(dir.path() / "quilm_sqlite_db");
+    const fs::path ksv = dir.path() / "quilm_sqlite_db" / "KSV_DTG.DB";
+    writeFile(ksv, "");
+    RecordingView view;
+    TfrmMain form(view, clockAt(localTime(2024, 3, 15, 14, 7, 9)));
+    ASSERT_TRUE(form.backupKsvDatabase(utf16(dir.str()), utf16(ksv.string())));
+    EXPECT_EQ(readFile(dir.path() / "quilm_sqlite_db" / "KSV_DTG_240315140709.DB"), std::string());
+    EXPECT_EQ(fs::file_size(ksv), 0u);
+}
+
+TEST(BackupTest, CommittedRowsStillInTheWriteAheadLogAreInTheBackup) {
+    TempDir dir;
+    const test::InstallFolder install = test::makeInstallFolder(dir.path());
+    // A writer that keeps its connection open, so that its log is not folded in when it closes.
+    SqliteDb writer;
+    writer.openDatabase(install.ksv.string().c_str());
+    writer.runQuery("PRAGMA journal_mode=WAL;").finishStatement();
+    writer.executeStatement("PRAGMA wal_autocheckpoint=0;");
+    writer.executeStatement(
+        "CREATE TABLE EXTRA (X BLOB);"
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 200) "
+        "INSERT INTO EXTRA SELECT randomblob(1000) FROM n;");
+    ASSERT_GT(fs::file_size(install.ksv.string() + "-wal"), 0u);
+
+    RecordingView view;
+    TfrmMain form(view, clockAt(localTime(2024, 3, 15, 14, 7, 9)));
+    ASSERT_TRUE(form.backupKsvDatabase(utf16(dir.str()), utf16(install.ksv.string())));
+    const fs::path backup = install.root / "quilm_sqlite_db" / "KSV_DTG_240315140709.DB";
+    EXPECT_EQ(test::queryValue(backup, "PRAGMA integrity_check;"), "ok");
+    EXPECT_EQ(test::queryValue(backup, "SELECT count(*) FROM EXTRA;"), "200");
+    writer.closeDatabase();
+}
+
+// A second process that commits rows one by one into the database until it is stopped or has
+// written its bound; stopped and reaped by its pid.
+class WriterProcess {
+  public:
+    explicit WriterProcess(const fs::path& database) {
+        int ready[2];
+        if (::pipe(ready) != 0) {
+            return;
+        }
+        pid = ::fork();
+        if (pid == 0) {
+            ::close(ready[0]);
+            int status = 0;
+            try {
+                SqliteDb db;
+                db.openDatabase(database.string().c_str());
+                db.executeStatement("PRAGMA synchronous=OFF;");
+                for (int i = 0; i < 20000; ++i) {
+                    db.executeStatement(
+                        "INSERT INTO EXTRA VALUES (randomblob(3000));"
+                        "DELETE FROM EXTRA WHERE rowid = (SELECT min(rowid) FROM EXTRA) "
+                        "AND (SELECT count(*) FROM EXTRA) > 1500;");
+                    if (i == 0) {
+                        (void)!::write(ready[1], "r", 1);
+                    }
+                }
+            } catch (...) {
+                status = 1;
+            }
+            ::_exit(status);
+        }
+        ::close(ready[1]);
+        char byte = 0;
+        started = pid > 0 && ::read(ready[0], &byte, 1) == 1;
+        ::close(ready[0]);
+    }
+    ~WriterProcess() {
+        if (pid > 0) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+    }
+    WriterProcess(const WriterProcess&) = delete;
+    WriterProcess& operator=(const WriterProcess&) = delete;
+
+    bool started = false;
+
+  private:
+    pid_t pid = -1;
+};
+
+TEST(BackupTest, ConsistentWhileAnotherProcessWrites) {
+    TempDir dir;
+    const test::InstallFolder install = test::makeInstallFolder(
+        dir.path(), "",
+        "CREATE TABLE EXTRA (X BLOB);"
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1500) "
+        "INSERT INTO EXTRA SELECT randomblob(3000) FROM n;");
+    WriterProcess writer(install.ksv);
+    ASSERT_TRUE(writer.started);
+    for (int second = 0; second < 6; ++second) {
+        SCOPED_TRACE(second);
+        RecordingView view;
+        TfrmMain form(view, clockAt(localTime(2024, 3, 15, 14, 7, second)));
+        ASSERT_TRUE(form.backupKsvDatabase(utf16(dir.str()), utf16(install.ksv.string())));
+        const fs::path backup = utf8(form.lastReport().backupPath);
+        EXPECT_EQ(test::queryValue(backup, "PRAGMA integrity_check;"), "ok");
+        EXPECT_GE(std::stoi(test::queryValue(backup, "SELECT count(*) FROM EXTRA;")), 1500);
+    }
+}
+
+TEST(BackupTest, ABackupThatCannotBeMadeRefusesTheRun) {
+    TempDir dir;
+    const test::InstallFolder install = test::makeInstallFolder(
+        dir.path(), "INSERT INTO TBL_GROUP_INFO (SEQ, GROUP_NAME) VALUES (1, 'dtg');",
+        "INSERT INTO TBL_GROUP_INFO (SEQ, GROUP_NAME) VALUES (1, 'ksv');");
+    // The stamped backup path is taken by a folder that cannot be replaced.
+    const fs::path blocked = install.root / "quilm_sqlite_db" / "KSV_DTG_240315140709.DB";
+    fs::create_directory(blocked);
+    writeFile(blocked / "inside", "x");
+    const std::optional<std::string> ksvBefore = readFile(install.ksv);
+    const std::optional<std::string> dtgBefore = readFile(install.dtg);
+
+    RecordingView view;
+    TfrmMain form(view, clockAt(localTime(2024, 3, 15, 14, 7, 9)));
+    view.presetFolder(utf16(dir.str()));
+    form.btnSearchStartClick();
+
+    const std::vector<std::string> messages = view.messagesUtf8();
+    ASSERT_EQ(messages.size(), 1u);
+    const std::string head = "KSV_DTG.DBのバックアップを作成できませんでした。\r\n";
+    EXPECT_EQ(messages[0].substr(0, head.size()), head);
+    EXPECT_NE(messages[0].find("copyFileMapped : -3"), std::string::npos) << messages[0];
+    EXPECT_EQ(form.lastReport().outcome, RunOutcome::BackupFailed);
+    EXPECT_TRUE(form.lastReport().backupPath.empty());
+    EXPECT_FALSE(form.dbDtg.isOpen());
+    EXPECT_FALSE(form.dbKsv.isOpen());
+    EXPECT_EQ(form.isDtgOpen, 0);
+    EXPECT_EQ(form.isKsvOpen, 0);
+    EXPECT_TRUE(readFile(install.ksv) == ksvBefore);
+    EXPECT_TRUE(readFile(install.dtg) == dtgBefore);
+    EXPECT_EQ(readFile(blocked / "inside"), std::string("x"));
+}
+
+TEST(BackupTest, AMissingKsvFileIsNotCreatedByTheBackup) {
+    TempDir dir;
+    fs::create_directories(dir.path() / "quilm_sqlite_db");
+    const fs::path ksv = dir.path() / "quilm_sqlite_db" / "KSV_DTG.DB";
+    RecordingView view;
+    TfrmMain form(view, clockAt(localTime(2024, 3, 15, 14, 7, 9)));
+    EXPECT_FALSE(form.backupKsvDatabase(utf16(dir.str()), utf16(ksv.string())));
+    ASSERT_EQ(view.messages().size(), 1u);
+    EXPECT_EQ(
+        view.messagesUtf8()[0].rfind("KSV_DTG.DBのバックアップを作成できませんでした。\r\n", 0),
+        0u);
+    EXPECT_TRUE(fs::is_empty(dir.path() / "quilm_sqlite_db"));
+}
+
+TEST(BackupTest, StartBacksUpTheKsvDatabaseAsItWasBeforeTheRun) {
+    TempDir dir;
+    const test::InstallFolder install = test::makeInstallFolder(
+        dir.path(), "INSERT INTO TBL_GROUP_INFO (SEQ, GROUP_NAME) VALUES (1, 'dtg');",
+        "INSERT INTO TBL_GROUP_INFO (SEQ, GROUP_NAME) VALUES (1, 'ksv');");
+    const std::optional<std::string> ksvBefore = readFile(install.ksv);
+    RecordingView view;
+    TfrmMain form(view, clockAt(localTime(2024, 3, 15, 14, 7, 9)));
+    view.presetFolder(utf16(dir.str()));
+    form.btnSearchStartClick();
+    const fs::path backup = install.root / "quilm_sqlite_db" / "KSV_DTG_240315140709.DB";
+    EXPECT_EQ(utf8(form.lastReport().backupPath), backup.string());
+    EXPECT_TRUE(readFile(backup) == ksvBefore);
+    EXPECT_NE(form.lastReport().outcome, RunOutcome::BackupFailed);
+}
+
+}  // namespace
+}  // namespace dtg
