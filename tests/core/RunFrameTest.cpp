@@ -104,23 +104,31 @@ TEST(RunFrameTest, ATrailingSeparatorDoublesItAndStillFindsTheFiles) {
 }
 
 TEST(RunFrameTest, DtgDatabaseThatCannotOpenShowsOnlyItsOwnMessage) {
-    // A folder so long that the DTG path does not fit the 512-byte path buffer.
+    // SQLite opens no file whose path needs more than 504 bytes. The DTG path is two bytes
+    // longer than the KSV path, so a folder that puts the KSV path at exactly 504 bytes lets
+    // the KSV file be backed up and opened while the DTG file cannot be opened.
     TempDir dir;
+    const std::string ksvSuffix = "/quilm_sqlite_db/KSV_DTG.DB";
     fs::path root = dir.path();
-    while (root.string().size() < 500) {
+    while (root.string().size() + 41 + ksvSuffix.size() < 504) {
         root /= std::string(40, 'd');
     }
-    // Plain files are enough: the file tests come before SQLite sees the paths.
+    root /= std::string(504 - ksvSuffix.size() - root.string().size() - 1, 'e');
+    ASSERT_EQ(root.string().size() + ksvSuffix.size(), 504u);
     fs::create_directories(root / "quilm_sqlite_db");
+    test::createDatabase(root / "quilm_sqlite_db" / "KSV_DTG.DB");
     std::ofstream(root / "quilm_sqlite_db" / "QUILM_DTG.DB") << "x";
-    std::ofstream(root / "quilm_sqlite_db" / "KSV_DTG.DB") << "x";
+
     RecordingView view;
     TfrmMain form(view, FormEnvironment{});
     view.presetFolder(utf16(root.string()));
     form.btnSearchStartClick();
-    ASSERT_EQ(view.messages().size(), 1u);
-    EXPECT_EQ(view.messagesUtf8()[0].rfind("DTG e.errorCode() : 14,", 0), 0u);
+    EXPECT_EQ(view.messagesUtf8(),
+              std::vector<std::string>{"DTG e.errorCode() : 14, e.errorMessage() : "
+                                       "SQLITE_CANTOPEN[14]: unable to open database file \r\n"});
     EXPECT_EQ(form.lastReport().outcome, RunOutcome::OpenFailed);
+    EXPECT_EQ(form.isDtgOpen, 0);
+    EXPECT_EQ(form.isKsvOpen, 0);
 }
 
 }  // namespace
