@@ -1,0 +1,80 @@
+#include "Fixtures.h"
+
+#include <stdexcept>
+
+namespace dtg::test {
+
+std::string sqlText(std::string_view text) {
+    std::string literal = "'";
+    for (const char c : text) {
+        literal += c;
+        if (c == '\'') {
+            literal += '\'';
+        }
+    }
+    return literal + "'";
+}
+
+std::string insertRow(std::string_view table, const ColumnValues& values) {
+    std::string columns;
+    std::string literals;
+    for (const auto& [column, literal] : values) {
+        columns += (columns.empty() ? "" : ", ") + column;
+        literals += (literals.empty() ? "" : ", ") + literal;
+    }
+    return "INSERT INTO " + std::string(table) + " (" + columns + ") VALUES (" + literals + ");\n";
+}
+
+std::string groupRow(int32_t seq, int32_t thread, int32_t depth, std::string_view name) {
+    return insertRow("TBL_GROUP_INFO", {{"SEQ", std::to_string(seq)},
+                                        {"G_THREAD", std::to_string(thread)},
+                                        {"G_DEPTH", std::to_string(depth)},
+                                        {"GROUP_NAME", sqlText(name)}});
+}
+
+std::string workRow(int32_t seq, std::string_view workName) {
+    return insertRow("TBL_WORK_INFO", {{"SEQ", std::to_string(seq)},
+                                       {"CAR_NAME", sqlText("car")},
+                                       {"WORK_NAME", sqlText(workName)},
+                                       {"REGIST_DATE", sqlText("2024-01-01 00:00:00")}});
+}
+
+std::string fuelRow(int32_t seq, std::string_view registDate) {
+    return insertRow("TBL_FUEL_AMOUNT", {{"SEQ", std::to_string(seq)},
+                                         {"CAR_NAME", sqlText("car")},
+                                         {"FUEL_AMOUNT", sqlText("40.5")},
+                                         {"REGIST_DATE", sqlText(registDate)}});
+}
+
+std::string workSeqRow(std::string_view table, int32_t workSeq, std::string_view carName) {
+    return insertRow(table,
+                     {{"CAR_NAME", sqlText(carName)}, {"WORK_SEQ", std::to_string(workSeq)}});
+}
+
+namespace {
+
+// The layout of makeInstallFolder, each file built in one transaction: many fixtures per test,
+// and one commit each instead of one per table.
+InstallFolder buildInstallFolder(const std::filesystem::path& root, const std::string& dtgSql,
+                                 const std::string& ksvSql) {
+    InstallFolder folder{root, root / "quilm_sqlite_db" / "QUILM_DTG.DB",
+                         root / "quilm_sqlite_db" / "KSV_DTG.DB"};
+    std::filesystem::create_directories(root / "quilm_sqlite_db");
+    const std::string schema = schemaSql();
+    execSql(folder.dtg, "BEGIN;\n" + schema + dtgSql + "\nCOMMIT;");
+    execSql(folder.ksv, "BEGIN;\n" + schema + ksvSql + "\nCOMMIT;");
+    return folder;
+}
+
+}  // namespace
+
+OpenedForm::OpenedForm(const std::filesystem::path& root, const std::string& dtgSql,
+                       const std::string& ksvSql)
+    : form(view, FormEnvironment{}), folder(buildInstallFolder(root, dtgSql, ksvSql)) {
+    if (!form.openDtgDatabase(utf16(folder.dtg.string())) ||
+        !form.openKsvDatabase(utf16(folder.ksv.string()))) {
+        throw std::runtime_error("fixture databases did not open");
+    }
+}
+
+}  // namespace dtg::test

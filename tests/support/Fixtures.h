@@ -1,0 +1,46 @@
+// Short builders for fixture rows, and a form opened on a fresh installation folder.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "TestSupport.h"
+#include "shell/TfrmMain.h"
+
+namespace dtg::test {
+
+// `text` as an SQL string literal, single quotes doubled.
+std::string sqlText(std::string_view text);
+
+// Column name and SQL literal ("12", "NULL", sqlText("x")) of one value.
+using ColumnValues = std::vector<std::pair<std::string, std::string>>;
+// "INSERT INTO <table> (<columns>) VALUES (<values>);" and a line break.
+std::string insertRow(std::string_view table, const ColumnValues& values);
+
+// One row of a table with only the columns that a test cares about; the others stay NULL or at
+// their default.
+std::string groupRow(int32_t seq, int32_t thread, int32_t depth, std::string_view name);
+std::string workRow(int32_t seq, std::string_view workName);
+std::string fuelRow(int32_t seq, std::string_view registDate);
+// A row of one of the five work-dependent tables naming the work `workSeq`, labelled by CAR_NAME.
+std::string workSeqRow(std::string_view table, int32_t workSeq, std::string_view carName);
+
+// A form whose DTG and KSV databases, built as makeInstallFolder builds them (schema, then SQL)
+// under root/quilm_sqlite_db, are open. Throws std::runtime_error when either does not open.
+class OpenedForm {
+  public:
+    OpenedForm(const std::filesystem::path& root, const std::string& dtgSql,
+               const std::string& ksvSql = "");
+    OpenedForm(const OpenedForm&) = delete;
+    OpenedForm& operator=(const OpenedForm&) = delete;
+
+    RecordingView view;
+    TfrmMain form;
+    InstallFolder folder;
+};
+
+}  // namespace dtg::test
