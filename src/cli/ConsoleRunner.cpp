@@ -7,6 +7,7 @@
 #include <string>
 #include <utility>
 
+#include "cli/Summary.h"
 #include "model/Text.h"
 #include "shell/Settings.h"
 #include "shell/TfrmMain.h"
@@ -15,20 +16,48 @@ namespace dtg {
 
 namespace {
 
-// The window services on a terminal: messages go to the error stream, one per line.
+// The window services on a terminal: messages go to the error stream, one per line; progress,
+// when asked for, is one line per batch rewritten in place.
 class ConsoleView : public FormView {
   public:
-    explicit ConsoleView(std::ostream& err_) : err(err_) {}
+    ConsoleView(std::ostream& err_, bool showProgress_) : err(err_), showProgress(showProgress_) {}
 
-    void showMessage(const std::u16string& text) override { err << toUtf8(text) << '\n'; }
-    void setProgressMax(int32_t) override {}
-    void setProgressPosition(int32_t) override {}
+    void showMessage(const std::u16string& text) override {
+        endProgressLine();
+        err << toUtf8(text) << '\n';
+    }
+    void setProgressMax(int32_t maximum) override {
+        if (showProgress) {
+            endProgressLine();
+            progressMax = maximum;
+            drawProgress(0);
+        }
+    }
+    void setProgressPosition(int32_t position) override {
+        if (showProgress) {
+            drawProgress(position);
+        }
+    }
     std::u16string folderText() const override { return folder; }
     void setFolderText(const std::u16string& text) override { folder = text; }
     std::optional<std::u16string> selectFolder() override { return std::nullopt; }
 
   private:
+    void drawProgress(int32_t position) {
+        err << "\rprogress " << position << " / " << progressMax << std::flush;
+        lineOpen = true;
+    }
+    void endProgressLine() {
+        if (lineOpen) {
+            err << '\n';
+            lineOpen = false;
+        }
+    }
+
     std::ostream& err;
+    bool showProgress;
+    int32_t progressMax = 0;
+    bool lineOpen = false;
     std::u16string folder;
 };
 
@@ -75,6 +104,10 @@ int runConsole(const std::vector<std::string>& args, const std::string& programP
                    "settings file, section VORANDE, keys EXENAME and INSTALLPATH (default: "
                    "dtg-integrate.INI beside this program)")
         ->type_name("FILE");
+    bool json = false;
+    app.add_flag("--json", json, "print the summary as one JSON object");
+    bool progress = false;
+    app.add_flag("--progress", progress, "show the progress of the backup and of each batch");
     std::vector<std::string> reversed(args.rbegin(), args.rend());
     try {
         app.parse(reversed);
@@ -82,7 +115,7 @@ int runConsole(const std::vector<std::string>& args, const std::string& programP
         return app.exit(e, out, err) == 0 ? kExitCompleted : kExitRefused;
     }
 
-    ConsoleView view(err);
+    ConsoleView view(err, progress);
     FormEnvironment environment;
     environment.settingsPath = settings ? *settings : defaultSettingsPath(programPath);
     TfrmMain form(view, std::move(environment));
@@ -92,7 +125,16 @@ int runConsole(const std::vector<std::string>& args, const std::string& programP
         form.FormActivate();
     }
     form.btnSearchStartClick();
-    return exitStatusFor(form.lastReport().outcome);
+    const RunReport& report = form.lastReport();
+    const int status = exitStatusFor(report.outcome);
+    if (json) {
+        printSummaryJson(report, status, out);
+    } else if (report.outcome == RunOutcome::Completed ||
+               report.outcome == RunOutcome::CompletedWithLosses ||
+               report.outcome == RunOutcome::Interrupted) {
+        printSummary(report, out);
+    }
+    return status;
 }
 
 }  // namespace dtg

@@ -1,0 +1,140 @@
+// The console program's runs: its exit status for each way a run ends, the messages on the error
+// stream, and the summary as text and as JSON.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "TestSupport.h"
+#include "cli/ConsoleRunner.h"
+
+namespace dtg {
+namespace {
+
+using test::TempDir;
+
+namespace fs = std::filesystem;
+
+struct Outcome {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+// Runs the console program with a settings file that does not exist, so that no guard applies.
+Outcome runIn(const TempDir& dir, std::vector<std::string> args) {
+    args.insert(args.begin(), {"--settings", (dir.path() / "none.INI").string()});
+    std::ostringstream out;
+    std::ostringstream err;
+    const int status = runConsole(args, "/nonexistent/dtg-integrate-cli", out, err);
+    return {status, out.str(), err.str()};
+}
+
+const std::string kRows =
+    "INSERT INTO TBL_GROUP_INFO VALUES (1, 1000, 1, 'G');"
+    "INSERT INTO TBL_WORK_INFO VALUES (1, 'c', 'w', 'd'), (2, 'c', 'w2', 'd');"
+    "INSERT INTO TBL_LOG_CORRECTION VALUES ('c', 'b', 'a', 1, 'same'), ('c', 'b', 'a', 2, 'same');"
+    "INSERT INTO TBL_LOG_LOCATION (VIN_NUM, WORK_SEQ) VALUES ('V', 2);";
+
+TEST(ConsoleRunTest, ExitStatusAndMessagesForEachEnding) {
+    struct Case {
+        const char* name;
+        std::function<std::string(const fs::path&)> prepare;  // returns the FOLDER argument
+        int status;
+        std::string errorStart;  // what stderr starts with
+    };
+    const Case cases[] = {
+        {"completed",
+         [](const fs::path& root) {
+             test::makeInstallFolder(root, kRows);
+             return root.string();
+         },
+         0, "データの統合が完了しました。\n"},
+        {"completed with failed inserts",
+         [](const fs::path& root) {
+             test::makeInstallFolder(
+                 root, kRows, "CREATE UNIQUE INDEX ONE ON TBL_LOG_CORRECTION (FILE_NAME);");
+             return root.string();
+         },
+         1,
+         "データの統合が完了しました。\r\n一部のデータを統合できませんでした。\r\n"
+         "TBL_LOG_CORRECTION：1件を書き込めませんでした"},
+        {"folder text of spaces", [](const fs::path&) { return std::string("   "); }, 2,
+         "指定されたフォルダが間違っています。"},
+        {"no databases", [](const fs::path& root) { return root.string(); }, 2,
+         "QUILM_DTG.DBは存在しません。\n"},
+        {"interrupted",
+         [](const fs::path& root) {
+             test::makeInstallFolder(root, kRows + "DROP TABLE TBL_EVENT_DATA;");
+             return root.string();
+         },
+         4, "データの統合が中断されました。\r\n統合中のテーブル：TBL_EVENT_DATA\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string folder = c.prepare(dir.path() / "site");
+        const Outcome outcome = runIn(dir, {folder});
+        EXPECT_EQ(outcome.status, c.status);
+        EXPECT_EQ(outcome.err.rfind(c.errorStart, 0), 0u) << outcome.err;
+    }
+}
+
+TEST(ConsoleRunTest, TheSummaryShowsEveryTableAndTheBackup) {
+    TempDir dir;
+    const auto site = test::makeInstallFolder(dir.path() / "site", kRows);
+    const Outcome outcome = runIn(dir, {site.root.string()});
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    std::istringstream lines(outcome.out);
+    std::vector<std::string> rows;
+    for (std::string line; std::getline(lines, line);) {
+        rows.push_back(line);
+    }
+    ASSERT_EQ(rows.size(), 12u) << outcome.out;  // heading, ten tables, backup
+    EXPECT_EQ(rows[4].substr(0, 14), "TBL_WORK_INFO ");
+    EXPECT_NE(rows[4].find("         2          0          2            0"), std::string::npos)
+        << rows[4];
+    EXPECT_EQ(rows[11].rfind("backup: " + (site.root / "quilm_sqlite_db" / "KSV_DTG_").string(), 0),
+              0u)
+        << rows[11];
+}
+
+TEST(ConsoleRunTest, JsonSummaryTellsWhatWasAndWasNotCarried) {
+    TempDir dir;
+    const auto site = test::makeInstallFolder(
+        dir.path() / "site", kRows, "CREATE UNIQUE INDEX ONE ON TBL_LOG_CORRECTION (FILE_NAME);");
+    const Outcome outcome = runIn(dir, {"--json", site.root.string()});
+    ASSERT_EQ(outcome.status, 1) << outcome.err;
+    const nlohmann::json summary = nlohmann::json::parse(outcome.out);
+    EXPECT_EQ(summary["outcome"], "completed-with-losses");
+    EXPECT_EQ(summary["exitStatus"], 1);
+    ASSERT_EQ(summary["tables"].size(), 10u);
+    const nlohmann::json& corrections = summary["tables"][8];
+    EXPECT_EQ(corrections["table"], "TBL_LOG_CORRECTION");
+    EXPECT_EQ(corrections["read"], 2);
+    EXPECT_EQ(corrections["written"], 1);
+    EXPECT_EQ(corrections["notWritten"], 1);
+    EXPECT_EQ(summary["tables"][0]["reused"], 0);
+    EXPECT_EQ(summary["tables"][0]["written"], 1);
+    EXPECT_TRUE(summary["backup"].is_string());
+}
+
+TEST(ConsoleRunTest, JsonSummaryOfAnInterruptedRunNamesTheTableAndTheError) {
+    TempDir dir;
+    const auto site = test::makeInstallFolder(dir.path() / "site", "DROP TABLE TBL_FUEL_AMOUNT;");
+    const Outcome outcome = runIn(dir, {"--json", site.root.string()});
+    ASSERT_EQ(outcome.status, 4) << outcome.err;
+    const nlohmann::json summary = nlohmann::json::parse(outcome.out);
+    EXPECT_EQ(summary["outcome"], "interrupted");
+    EXPECT_EQ(summary["interruptedAt"], "TBL_FUEL_AMOUNT");
+    EXPECT_EQ(summary["error"], "DB_LAYER_ERROR[1000]: Null statement handle");
+}
+
+}  // namespace
+}  // namespace dtg
