@@ -22,9 +22,9 @@ ksv="$demo/quilm_sqlite_db/KSV_DTG.DB"
 before=$(count_rows "$ksv")
 
 echo
-echo "\$ $build/dtg-integrate-cli $demo"
+echo "\$ $build/dtg-integrate-cli --progress $demo"
 status=0
-"$build/dtg-integrate-cli" "$demo" 2>&1 || status=$?
+"$build/dtg-integrate-cli" --progress "$demo" 2>&1 || status=$?
 after=$(count_rows "$ksv")
 echo
 echo "exit status $status; the KSV database holds $before rows before and $after after the run"

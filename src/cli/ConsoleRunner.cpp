@@ -2,6 +2,9 @@
 
 #include <CLI/CLI.hpp>
 
+#include <unistd.h>
+
+#include <iostream>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -16,26 +19,40 @@ namespace dtg {
 
 namespace {
 
-// The window services on a terminal: messages go to the error stream, one per line; progress,
-// when asked for, is one line per batch rewritten in place.
+// The window services on a terminal: messages go to the error stream, one per line. Progress,
+// when asked for, names the table being integrated (or the backup); on a terminal one line is
+// rewritten in place, elsewhere each batch gets one line when it ends.
 class ConsoleView : public FormView {
   public:
-    ConsoleView(std::ostream& err_, bool showProgress_) : err(err_), showProgress(showProgress_) {}
+    enum class Progress { Off, Lines, InPlace };
+
+    ConsoleView(std::ostream& err_, Progress progress_) : err(err_), progress(progress_) {}
+
+    // The form whose run state names the current table.
+    void watch(const TfrmMain& form_) { form = &form_; }
 
     void showMessage(const std::u16string& text) override {
-        endProgressLine();
+        endLine();
         err << toUtf8(text) << '\n';
     }
     void setProgressMax(int32_t maximum) override {
-        if (showProgress) {
-            endProgressLine();
-            progressMax = maximum;
-            drawProgress(0);
+        if (progress == Progress::Off) {
+            return;
+        }
+        endLine();
+        progressMax = maximum;
+        label = stageName();
+        if (progress == Progress::InPlace) {
+            draw(0);
         }
     }
     void setProgressPosition(int32_t position) override {
-        if (showProgress) {
-            drawProgress(position);
+        if (progress == Progress::InPlace) {
+            draw(position);
+        } else if (progress == Progress::Lines && position == 0 && !label.empty()) {
+            // A batch (or the backup) ends by going back to 0.
+            err << label << ": " << progressMax << (label == "backup" ? " chunks\n" : " rows\n");
+            label.clear();
         }
     }
     std::u16string folderText() const override { return folder; }
@@ -43,11 +60,17 @@ class ConsoleView : public FormView {
     std::optional<std::u16string> selectFolder() override { return std::nullopt; }
 
   private:
-    void drawProgress(int32_t position) {
-        err << "\rprogress " << position << " / " << progressMax << std::flush;
+    std::string stageName() const {
+        if (form != nullptr && form->lastReport().currentTable) {
+            return tableName(*form->lastReport().currentTable);
+        }
+        return "backup";
+    }
+    void draw(int32_t position) {
+        err << "\r" << label << " " << position << " / " << progressMax << "   " << std::flush;
         lineOpen = true;
     }
-    void endProgressLine() {
+    void endLine() {
         if (lineOpen) {
             err << '\n';
             lineOpen = false;
@@ -55,8 +78,10 @@ class ConsoleView : public FormView {
     }
 
     std::ostream& err;
-    bool showProgress;
+    Progress progress;
+    const TfrmMain* form = nullptr;
     int32_t progressMax = 0;
+    std::string label;
     bool lineOpen = false;
     std::u16string folder;
 };
@@ -115,10 +140,14 @@ int runConsole(const std::vector<std::string>& args, const std::string& programP
         return app.exit(e, out, err) == 0 ? kExitCompleted : kExitRefused;
     }
 
-    ConsoleView view(err, progress);
+    ConsoleView view(err, !progress ? ConsoleView::Progress::Off
+                          : &err == &std::cerr && ::isatty(STDERR_FILENO)
+                              ? ConsoleView::Progress::InPlace
+                              : ConsoleView::Progress::Lines);
     FormEnvironment environment;
     environment.settingsPath = settings ? *settings : defaultSettingsPath(programPath);
     TfrmMain form(view, std::move(environment));
+    view.watch(form);
     if (folder) {
         view.setFolderText(fromUtf8(*folder));
     } else {
