@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <cstring>
+#include <exception>
 #include <utility>
 
 namespace dtg {
@@ -58,6 +59,22 @@ const char* SqliteException::errorCodeName(int32_t code) {
             return "DB_LAYER_ERROR";
         default:
             return "UNKNOWN_ERROR";
+    }
+}
+
+std::string currentExceptionText() noexcept {
+    try {
+        try {
+            throw;
+        } catch (const SqliteException& e) {
+            return e.errorMessage() != nullptr ? e.errorMessage() : "";
+        } catch (const std::exception& e) {
+            return e.what();
+        } catch (...) {
+            return "unknown error";
+        }
+    } catch (...) {
+        return {};
     }
 }
 

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -39,6 +40,11 @@ class SqliteException {
     int32_t code;
     char* message;
 };
+
+// The text of the exception being handled: the message of a SqliteException, what() of a
+// standard exception, "unknown error" for anything else; empty when even that cannot be
+// allocated. Call it only inside a catch handler. Never throws.
+std::string currentExceptionText() noexcept;
 
 // A cursor over the rows of one prepared statement. Empty (no statement), on a row, or at end.
 // Move-only: exactly one query ever finalizes a statement. Move assignment finishes the target's

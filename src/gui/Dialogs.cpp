@@ -55,13 +55,13 @@ std::optional<QString> QtFolderDialogService::chooseFolder(QWidget* parent,
     return QDir::toNativeSeparators(QFileInfo(chosen.front()).absoluteFilePath());
 }
 
-QString currentExceptionText() {
+QString dialogTextOfCurrentException() {
     try {
         throw;
-    } catch (const SqliteException& e) {
-        return e.errorMessage() != nullptr ? QString::fromUtf8(e.errorMessage()) : QString();
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
+    } catch (const SqliteException&) {
+        return QString::fromStdString(currentExceptionText());
+    } catch (const std::exception&) {
+        return QString::fromStdString(currentExceptionText());
     } catch (...) {
         return QString();
     }
@@ -75,7 +75,7 @@ void runGuarded(MessageBoxService& messages, QWidget* parent,
         handler();
     } catch (...) {
         messages.showError(parent, QString::fromStdU16String(kMessageTitle),
-                           currentExceptionText());
+                           dialogTextOfCurrentException());
     }
 }
 

@@ -47,7 +47,7 @@ class QtFolderDialogService : public FolderDialogService {
 
 // The text of the exception being handled: what() of a standard exception, the message of a
 // database exception, empty for anything else. Call only inside a catch block.
-QString currentExceptionText();
+QString dialogTextOfCurrentException();
 
 // Runs `handler`; an exception that leaves it is shown through `messages` as an error (titled
 // "quilm アラーム") instead of travelling into the event loop.

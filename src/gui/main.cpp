@@ -24,7 +24,7 @@ int main(int argc, char** argv) {
         return QApplication::exec();
     } catch (...) {
         dtg::QtMessageBoxService().showError(nullptr, QString::fromStdU16String(dtg::kMessageTitle),
-                                             dtg::currentExceptionText());
+                                             dtg::dialogTextOfCurrentException());
         return 1;
     }
 }

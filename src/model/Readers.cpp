@@ -31,19 +31,8 @@ struct Side {
 // after it must still run.
 void noteStop(ReadStats& stats) noexcept {
     stats.stoppedEarly = true;
-    try {
-        try {
-            throw;
-        } catch (const SqliteException& e) {
-            stats.stopReason = e.errorMessage() != nullptr ? e.errorMessage() : "";
-        } catch (const std::exception& e) {
-            stats.stopReason = e.what();
-        } catch (...) {
-            stats.stopReason = "unknown error";
-        }
-    } catch (...) {
-        // No memory left for the text; the flag still tells.
-    }
+    // Without memory for the text it stays empty; the flag still tells.
+    stats.stopReason = currentExceptionText();
 }
 
 // The key after `key`. Keys are 32-bit; past the top they wrap as the stored column type would

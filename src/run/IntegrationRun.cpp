@@ -11,19 +11,6 @@
 
 namespace dtg {
 
-namespace {
-
-std::u16string databasePath(const std::u16string& folder, const char16_t* fileName) {
-    std::u16string path = folder;
-    path += kPathSeparator;
-    path += u"quilm_sqlite_db";
-    path += kPathSeparator;
-    path += fileName;
-    return path;
-}
-
-}  // namespace
-
 void TfrmMain::btnSearchStartClick() {
     report = RunReport{};
     report.outcome = RunOutcome::Refused;
@@ -38,12 +25,12 @@ void TfrmMain::btnSearchStartClick() {
         view.showMessage(msg::kFolderWrong);
         return;
     }
-    const std::u16string dtgPath = databasePath(folder, u"QUILM_DTG.DB");
+    const std::u16string dtgPath = databaseFolderPath(folder, u"QUILM_DTG.DB");
     if (!fileExists(dtgPath)) {
         view.showMessage(msg::kDtgMissing);
         return;
     }
-    const std::u16string ksvPath = databasePath(folder, u"KSV_DTG.DB");
+    const std::u16string ksvPath = databaseFolderPath(folder, u"KSV_DTG.DB");
     if (!fileExists(ksvPath)) {
         view.showMessage(msg::kKsvMissing);
         return;
@@ -75,12 +62,8 @@ void TfrmMain::btnSearchStartClick() {
             report.hasLosses() ? RunOutcome::CompletedWithLosses : RunOutcome::Completed;
         view.showMessage(completionMessage(report));
         return;
-    } catch (const SqliteException& e) {
-        report.interruptionError = e.errorMessage() != nullptr ? e.errorMessage() : "";
-    } catch (const std::exception& e) {
-        report.interruptionError = e.what();
     } catch (...) {
-        report.interruptionError = "unknown error";
+        report.interruptionError = currentExceptionText();
     }
     closeDtgDatabase();
     closeKsvDatabase();

@@ -15,6 +15,7 @@
 #include "db/Sqlite.h"
 #include "model/Text.h"
 #include "run/Messages.h"
+#include "shell/FileSystem.h"
 #include "shell/MappedCopy.h"
 #include "shell/Settings.h"
 #include "shell/TfrmMain.h"
@@ -144,11 +145,7 @@ bool TfrmMain::backupKsvDatabase(const std::u16string& folder, const std::u16str
             const std::time_t seconds = std::time(nullptr);
             ::localtime_r(&seconds, &now);
         }
-        backupPath = folder;
-        backupPath += kPathSeparator;
-        backupPath += u"quilm_sqlite_db";
-        backupPath += kPathSeparator;
-        backupPath += u"KSV_DTG_" + stampOf(now) + u".DB";
+        backupPath = databaseFolderPath(folder, u"KSV_DTG_" + stampOf(now) + u".DB");
         reason = copyConsistently(view, toUtf8(ksvPath), toUtf8(backupPath));
     } catch (const SqliteException& e) {
         reason = "KSV e.errorCode() : " + std::to_string(e.errorCode()) +

@@ -6,6 +6,15 @@
 
 namespace dtg {
 
+std::u16string databaseFolderPath(const std::u16string& folder, std::u16string_view fileName) {
+    std::u16string path = folder;
+    path += kPathSeparator;
+    path += u"quilm_sqlite_db";
+    path += kPathSeparator;
+    path += fileName;
+    return path;
+}
+
 bool fileExists(const std::u16string& path) {
     struct stat info {};
     return ::stat(toUtf8(path).c_str(), &info) == 0 && S_ISREG(info.st_mode);

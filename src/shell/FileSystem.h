@@ -2,8 +2,13 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace dtg {
+
+// folder + separator + "quilm_sqlite_db" + separator + fileName, by plain concatenation: a
+// folder that ends in a separator gives a doubled one, used as it is.
+std::u16string databaseFolderPath(const std::u16string& folder, std::u16string_view fileName);
 
 // True when `path` names a regular file (links followed); a directory is not a file.
 bool fileExists(const std::u16string& path);

@@ -10,16 +10,6 @@
 namespace dtg {
 namespace {
 
-// Keeps the failure text for the report. Should copying it fail as well, the text is left empty
-// and the writer's 0 stands alone.
-void keepError(std::string& target, const char* text) noexcept {
-    try {
-        target.assign(text != nullptr ? text : "");
-    } catch (...) {
-        target.clear();
-    }
-}
-
 // Builds the statement and runs it; every exception, of whatever type, ends here as 0.
 template <typename Build>
 int execute(SqliteDb& db, std::string& lastError, Build&& build) noexcept {
@@ -27,12 +17,9 @@ int execute(SqliteDb& db, std::string& lastError, Build&& build) noexcept {
         const std::string statement = build();
         db.executeStatement(statement.c_str());
         return 1;
-    } catch (const SqliteException& error) {
-        keepError(lastError, error.errorMessage());
-    } catch (const std::exception& error) {
-        keepError(lastError, error.what());
     } catch (...) {
-        keepError(lastError, "unknown error");
+        // Should the text itself not fit in memory it stays empty and the 0 stands alone.
+        lastError = currentExceptionText();
     }
     return 0;
 }

@@ -58,8 +58,8 @@ TEST(ConsoleRunTest, ExitStatusAndMessagesForEachEnding) {
          0, "データの統合が完了しました。\n"},
         {"completed with failed inserts",
          [](const fs::path& root) {
-             test::makeInstallFolder(
-                 root, kRows, "CREATE UNIQUE INDEX ONE ON TBL_LOG_CORRECTION (FILE_NAME);");
+             test::makeInstallFolder(root, kRows,
+                                     "CREATE UNIQUE INDEX ONE ON TBL_LOG_CORRECTION (FILE_NAME);");
              return root.string();
          },
          1,

@@ -16,6 +16,7 @@ namespace dtg {
 namespace {
 
 using test::TempDir;
+using test::writeFile;
 
 namespace fs = std::filesystem;
 
@@ -23,10 +24,6 @@ const char kFolderWrong[] =
     "指定されたフォルダが間違っています。\r\nインストールされたフォルダを再選択してください。";
 const char kGuardRunning[] =
     "VORANDEプログラムが既に実行されています。\r\nVORANDEプログラムを停止してください。";
-
-void writeFile(const fs::path& file, const std::string& content) {
-    std::ofstream(file, std::ios::binary | std::ios::trunc) << content;
-}
 
 // The backups made in an installation folder.
 std::vector<std::string> backupsIn(const fs::path& root) {

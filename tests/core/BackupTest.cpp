@@ -27,6 +27,7 @@ using test::RecordingView;
 using test::TempDir;
 using test::utf16;
 using test::utf8;
+using test::writeFile;
 
 namespace fs = std::filesystem;
 
@@ -39,11 +40,6 @@ std::string patterned(std::size_t size) {
         bytes[i] = static_cast<char>((i * 131 + (i / kChunk) * 7 + 1) & 0xFF);
     }
     return bytes;
-}
-
-void writeFile(const fs::path& file, const std::string& content) {
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out << content;
 }
 
 std::optional<std::string> readFile(const fs::path& file) {

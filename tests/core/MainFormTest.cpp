@@ -41,9 +41,7 @@ struct FormFixture {
         return env;
     }
 
-    void writeSettings(const std::string& content) const {
-        std::ofstream(settings, std::ios::binary | std::ios::trunc) << content;
-    }
+    void writeSettings(const std::string& content) const { test::writeFile(settings, content); }
 
     TempDir dir;
     fs::path settings;

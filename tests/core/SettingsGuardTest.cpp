@@ -29,13 +29,9 @@ using test::RecordingView;
 using test::TempDir;
 using test::utf16;
 using test::utf8;
+using test::writeFile;
 
 namespace fs = std::filesystem;
-
-void writeFile(const fs::path& file, const std::string& content) {
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out << content;
-}
 
 // A form whose settings file is `settings`.
 struct SettingsForm {

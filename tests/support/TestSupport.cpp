@@ -23,6 +23,11 @@ TempDir::~TempDir() {
     std::filesystem::remove_all(dir, ignored);
 }
 
+void writeFile(const std::filesystem::path& file, const std::string& content) {
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out << content;
+}
+
 std::string schemaSql() {
     std::ifstream in(DTG_SCHEMA_PATH);
     if (!in) {

@@ -28,6 +28,9 @@ class TempDir {
     std::filesystem::path dir;
 };
 
+// Writes `content` to `file` as it stands (binary), replacing what was there.
+void writeFile(const std::filesystem::path& file, const std::string& content);
+
 // The text of the schema file (the ten tables).
 std::string schemaSql();
 
