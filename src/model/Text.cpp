@@ -2,6 +2,7 @@
 
 #include <utf8.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -73,11 +74,12 @@ int32_t parseInt32(const char* text) {
     return static_cast<int32_t>(value);
 }
 
-bool storeField(char16_t* field, std::size_t capacity, const char* utf8) {
-    std::memset(field, 0, capacity * sizeof(char16_t));
-    if (utf8 == nullptr || capacity == 0) {
-        return false;
-    }
+namespace {
+
+// Decodes `utf8` (from a character boundary) into field[length..capacity - 2]; answers true when
+// the text did not fit. Invalid sequences become U+FFFD. Stops before a character whose units
+// would not fit, so a cut always falls on a character boundary.
+bool decodeInto(char16_t* field, std::size_t capacity, std::size_t& length, const char* utf8) {
     const std::string_view bytes(utf8);
     std::string fixed;
     const char* it = bytes.data();
@@ -87,9 +89,6 @@ bool storeField(char16_t* field, std::size_t capacity, const char* utf8) {
         it = fixed.data();
         end = it + fixed.size();
     }
-    // Decode code point by code point straight into the field; stop before a character whose
-    // units would not fit, so the cut always falls on a character boundary.
-    std::size_t length = 0;
     while (it != end) {
         const char* character = it;
         utf8::unchecked::next(it);
@@ -104,6 +103,29 @@ bool storeField(char16_t* field, std::size_t capacity, const char* utf8) {
         }
     }
     return false;
+}
+
+}  // namespace
+
+bool storeField(char16_t* field, std::size_t capacity, const char* utf8) {
+    if (capacity == 0) {
+        return false;
+    }
+    std::size_t length = 0;
+    bool cut = false;
+    if (utf8 != nullptr) {
+        // Most values (times, codes, coordinates, the per-second samples) are ASCII: one unit per
+        // byte, no decoding. The first other byte hands the rest to the decoder.
+        const char* it = utf8;
+        while (*it != 0 && static_cast<unsigned char>(*it) < 0x80 && length < capacity - 1) {
+            field[length++] = static_cast<char16_t>(*it++);
+        }
+        if (*it != 0) {
+            cut = static_cast<unsigned char>(*it) < 0x80 || decodeInto(field, capacity, length, it);
+        }
+    }
+    std::fill(field + length, field + capacity, u'\0');
+    return cut;
 }
 
 }  // namespace dtg
