@@ -92,21 +92,28 @@ std::u16string utf16(const std::string& text) {
     return fromUtf8(text);
 }
 
+void RecordingView::record(Call call) {
+    calls.push_back(std::move(call));
+    if (onCall) {
+        onCall(calls.back());
+    }
+}
+
 void RecordingView::showMessage(const std::u16string& text) {
-    calls.push_back({Kind::Message, text, 0});
+    record({Kind::Message, text, 0});
 }
 
 void RecordingView::setProgressMax(int32_t maximum) {
-    calls.push_back({Kind::ProgressMax, {}, maximum});
+    record({Kind::ProgressMax, {}, maximum});
 }
 
 void RecordingView::setProgressPosition(int32_t position) {
-    calls.push_back({Kind::ProgressPosition, {}, position});
+    record({Kind::ProgressPosition, {}, position});
 }
 
 void RecordingView::setFolderText(const std::u16string& text) {
     folder = text;
-    calls.push_back({Kind::FolderText, text, 0});
+    record({Kind::FolderText, text, 0});
 }
 
 std::optional<std::u16string> RecordingView::selectFolder() {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -84,12 +85,16 @@ class RecordingView : public FormView {
     }
 
     std::vector<Call> calls;
+    // Called after each call is recorded: lets a test act at a chosen moment of a run.
+    std::function<void(const Call&)> onCall;
     std::vector<std::u16string> messages() const;
     std::vector<std::string> messagesUtf8() const;
     std::vector<int32_t> progressPositions() const;
     std::vector<int32_t> progressMaxima() const;
 
   private:
+    void record(Call call);
+
     std::u16string folder;
     std::deque<std::optional<std::u16string>> folderAnswers;
 };
