@@ -10,7 +10,7 @@
 namespace dtg {
 
 class FormView {
-public:
+  public:
     virtual ~FormView() = default;
 
     // A modal message box titled "quilm アラーム" with an OK button only and no icon; returns
