@@ -12,6 +12,7 @@
 
 #include "cli/Summary.h"
 #include "model/Text.h"
+#include "shell/FileSystem.h"
 #include "shell/Settings.h"
 #include "shell/TfrmMain.h"
 

@@ -47,6 +47,12 @@ std::u16string fromUtf8(std::string_view text) {
     return out;
 }
 
+bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b) {
+    const auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                              [&](char x, char y) { return fold(x) == fold(y); });
+}
+
 std::u16string trimControl(std::u16string_view text) {
     std::size_t begin = 0;
     std::size_t end = text.size();

@@ -21,6 +21,10 @@ std::string toUtf8(std::u16string_view text);
 // UTF-8 to UTF-16. Invalid byte sequences become U+FFFD.
 std::u16string fromUtf8(std::string_view text);
 
+// True when both texts are equal with ASCII letters compared without regard to case (names of
+// settings and of programs).
+bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b);
+
 // Removes every leading and trailing character whose code is U+0020 or lower.
 std::u16string trimControl(std::u16string_view text);
 

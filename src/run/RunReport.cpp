@@ -29,21 +29,33 @@ bool readLost(const ReadStats& stats) {
     return stats.stoppedEarly || stats.valuesCut > 0;
 }
 
+bool tableLost(const TableReport& table) {
+    return table.failed > 0 || table.notReconciled > 0 || readLost(table.dtg);
+}
+
+std::u16string countText(int64_t count) {
+    return fromUtf8(std::to_string(count));
+}
+
+// Adds one problem to a table's line ("NAME：first、second"), with its detail in brackets.
+void appendProblem(std::u16string& line, const std::u16string& problem,
+                   const std::string& detail = {}) {
+    if (line.back() != u'：') {
+        line += u"、";
+    }
+    line += problem;
+    if (!detail.empty()) {
+        line += u"（" + fromUtf8(detail) + u"）";
+    }
+}
+
 void appendReadProblems(std::u16string& line, const ReadStats& stats) {
-    auto add = [&line](const std::u16string& part) {
-        if (!line.empty() && line.back() != u'：') {
-            line += u"、";
-        }
-        line += part;
-    };
     if (stats.stoppedEarly) {
-        add(u"読み込みが" + fromUtf8(std::to_string(stats.rowsRead)) + u"件目の後で中断されました");
-        if (!stats.stopReason.empty()) {
-            line += u"（" + fromUtf8(stats.stopReason) + u"）";
-        }
+        appendProblem(line, u"読み込みが" + countText(stats.rowsRead) + u"件目の後で中断されました",
+                      stats.stopReason);
     }
     if (stats.valuesCut > 0) {
-        add(fromUtf8(std::to_string(stats.valuesCut)) + u"個の値が項目の長さで切り詰められました");
+        appendProblem(line, countText(stats.valuesCut) + u"個の値が項目の長さで切り詰められました");
     }
 }
 
@@ -51,7 +63,7 @@ void appendReadProblems(std::u16string& line, const ReadStats& stats) {
 
 bool RunReport::hasLosses() const {
     for (const TableReport& t : tables) {
-        if (t.failed > 0 || t.notReconciled > 0 || readLost(t.dtg)) {
+        if (tableLost(t)) {
             return true;
         }
     }
@@ -72,21 +84,16 @@ std::u16string completionMessage(const RunReport& report) {
     text += msg::kSomeNotIntegrated;
     for (std::size_t i = 0; i < kTableCount; ++i) {
         const TableReport& t = report.tables[i];
-        if (t.failed == 0 && t.notReconciled == 0 && !readLost(t.dtg)) {
+        if (!tableLost(t)) {
             continue;
         }
         std::u16string line = fromUtf8(tableName(static_cast<TableId>(i))) + u"：";
         if (t.failed > 0) {
-            line += fromUtf8(std::to_string(t.failed)) + u"件を書き込めませんでした";
-            if (!t.firstWriteError.empty()) {
-                line += u"（" + fromUtf8(t.firstWriteError) + u"）";
-            }
+            appendProblem(line, countText(t.failed) + u"件を書き込めませんでした",
+                          t.firstWriteError);
         }
         if (t.notReconciled > 0) {
-            if (line.back() != u'：') {
-                line += u"、";
-            }
-            line += fromUtf8(std::to_string(t.notReconciled)) + u"件を照合できませんでした";
+            appendProblem(line, countText(t.notReconciled) + u"件を照合できませんでした");
         }
         appendReadProblems(line, t.dtg);
         text += u"\r\n" + line;

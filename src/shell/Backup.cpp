@@ -17,7 +17,6 @@
 #include "run/Messages.h"
 #include "shell/FileSystem.h"
 #include "shell/MappedCopy.h"
-#include "shell/Settings.h"
 #include "shell/TfrmMain.h"
 #include "shell/UniqueFd.h"
 

@@ -15,6 +15,15 @@ std::u16string databaseFolderPath(const std::u16string& folder, std::u16string_v
     return path;
 }
 
+std::string_view folderOfPath(std::string_view path) {
+    const std::size_t separator = path.find_last_of("/\\");
+    return separator == std::string_view::npos ? std::string_view() : path.substr(0, separator + 1);
+}
+
+std::string_view fileNameOfPath(std::string_view path) {
+    return path.substr(folderOfPath(path).size());
+}
+
 bool fileExists(const std::u16string& path) {
     struct stat info {};
     return ::stat(toUtf8(path).c_str(), &info) == 0 && S_ISREG(info.st_mode);

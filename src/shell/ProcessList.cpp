@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 
+#include "model/Text.h"
+#include "shell/FileSystem.h"
 #include "shell/UniqueFd.h"
 
 namespace dtg {
@@ -19,27 +21,6 @@ constexpr std::size_t kArgumentLimit = 131072;
 struct DirCloser {
     void operator()(DIR* dir) const { ::closedir(dir); }
 };
-
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char x = a[i];
-        char y = b[i];
-        x = x >= 'A' && x <= 'Z' ? static_cast<char>(x - 'A' + 'a') : x;
-        y = y >= 'A' && y <= 'Z' ? static_cast<char>(y - 'A' + 'a') : y;
-        if (x != y) {
-            return false;
-        }
-    }
-    return true;
-}
-
-std::string_view fileNameOf(std::string_view path) {
-    const std::size_t separator = path.find_last_of("/\\");
-    return separator == std::string_view::npos ? path : path.substr(separator + 1);
-}
 
 bool isProcessEntry(const char* name) {
     if (*name == '\0') {
@@ -93,15 +74,15 @@ std::string executablePath(const std::string& processFolder) {
 bool processHasName(const char* pid, std::string_view name) {
     const std::string folder = std::string("/proc/") + pid;
     const std::string executable = executablePath(folder);
-    if (!executable.empty() && equalsIgnoringCase(fileNameOf(executable), name)) {
+    if (!executable.empty() && equalsIgnoringAsciiCase(fileNameOfPath(executable), name)) {
         return true;
     }
     const std::string firstArgument = readProcFile(folder + "/cmdline", kArgumentLimit, '\0');
-    if (!firstArgument.empty() && equalsIgnoringCase(fileNameOf(firstArgument), name)) {
+    if (!firstArgument.empty() && equalsIgnoringAsciiCase(fileNameOfPath(firstArgument), name)) {
         return true;
     }
     const std::string shortName = readProcFile(folder + "/comm", 64, '\n');
-    return !shortName.empty() && equalsIgnoringCase(shortName, name);
+    return !shortName.empty() && equalsIgnoringAsciiCase(shortName, name);
 }
 
 }  // namespace

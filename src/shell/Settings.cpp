@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "model/Text.h"
+#include "shell/FileSystem.h"
 #include "shell/TfrmMain.h"
 
 namespace dtg {
@@ -19,22 +20,6 @@ namespace {
 // Longest line handed to the parser. A line holds its key, the separator and a value of up to
 // kSettingValueLimit characters of up to four bytes each, with room to spare.
 constexpr int kLineLimit = 16384;
-
-char foldAscii(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (foldAscii(a[i]) != foldAscii(b[i])) {
-            return false;
-        }
-    }
-    return true;
-}
 
 std::string_view trimBlanks(std::string_view text) {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
@@ -106,8 +91,8 @@ char* readLine(char* buffer, int size, void* stream) {
 int takeEntry(void* user, const char* section, const char* name, const char* value) {
     auto& parse = *static_cast<Parse*>(user);
     try {
-        if (!parse.found && equalsIgnoringCase(trimBlanks(section), parse.section) &&
-            equalsIgnoringCase(name, parse.key)) {
+        if (!parse.found && equalsIgnoringAsciiCase(trimBlanks(section), parse.section) &&
+            equalsIgnoringAsciiCase(name, parse.key)) {
             parse.found = true;
             parse.value = value;
         }
@@ -180,11 +165,6 @@ std::string settingsPathForProgram(std::string_view programPath) {
     }
     path += ".INI";
     return path;
-}
-
-std::string_view folderOfPath(std::string_view path) {
-    const std::size_t separator = path.find_last_of("/\\");
-    return separator == std::string_view::npos ? std::string_view() : path.substr(0, separator + 1);
 }
 
 std::string runningProgramPath() {

@@ -26,9 +26,6 @@ std::u16string readIniValue(const std::string& path, std::u16string_view section
 // "/opt/x/dtg-integrate.INI", "C:\x\tool.exe" gives "C:\x\tool.INI").
 std::string settingsPathForProgram(std::string_view programPath);
 
-// The folder part of a path up to and including its last '/' or '\', or empty.
-std::string_view folderOfPath(std::string_view path);
-
 // The full path of the running program, or empty when the system does not tell it.
 std::string runningProgramPath();
 

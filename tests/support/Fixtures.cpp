@@ -51,26 +51,9 @@ std::string workSeqRow(std::string_view table, int32_t workSeq, std::string_view
                      {{"CAR_NAME", sqlText(carName)}, {"WORK_SEQ", std::to_string(workSeq)}});
 }
 
-namespace {
-
-// The layout of makeInstallFolder, each file built in one transaction: many fixtures per test,
-// and one commit each instead of one per table.
-InstallFolder buildInstallFolder(const std::filesystem::path& root, const std::string& dtgSql,
-                                 const std::string& ksvSql) {
-    InstallFolder folder{root, root / "quilm_sqlite_db" / "QUILM_DTG.DB",
-                         root / "quilm_sqlite_db" / "KSV_DTG.DB"};
-    std::filesystem::create_directories(root / "quilm_sqlite_db");
-    const std::string schema = schemaSql();
-    execSql(folder.dtg, "BEGIN;\n" + schema + dtgSql + "\nCOMMIT;");
-    execSql(folder.ksv, "BEGIN;\n" + schema + ksvSql + "\nCOMMIT;");
-    return folder;
-}
-
-}  // namespace
-
 OpenedForm::OpenedForm(const std::filesystem::path& root, const std::string& dtgSql,
                        const std::string& ksvSql)
-    : form(view, FormEnvironment{}), folder(buildInstallFolder(root, dtgSql, ksvSql)) {
+    : form(view, FormEnvironment{}), folder(makeInstallFolder(root, dtgSql, ksvSql)) {
     if (!form.openDtgDatabase(utf16(folder.dtg.string())) ||
         !form.openKsvDatabase(utf16(folder.ksv.string()))) {
         throw std::runtime_error("fixture databases did not open");

@@ -29,8 +29,8 @@ std::string fuelRow(int32_t seq, std::string_view registDate);
 // A row of one of the five work-dependent tables naming the work `workSeq`, labelled by CAR_NAME.
 std::string workSeqRow(std::string_view table, int32_t workSeq, std::string_view carName);
 
-// A form whose DTG and KSV databases, built as makeInstallFolder builds them (schema, then SQL)
-// under root/quilm_sqlite_db, are open. Throws std::runtime_error when either does not open.
+// A form whose DTG and KSV databases, built by makeInstallFolder, are open. Throws
+// std::runtime_error when either does not open.
 class OpenedForm {
   public:
     OpenedForm(const std::filesystem::path& root, const std::string& dtgSql,

@@ -47,8 +47,10 @@ void execSql(const std::filesystem::path& file, const std::string& sql) {
     db.closeDatabase();
 }
 
+// One transaction for the whole file: tests build many fixtures, and one commit each is far
+// quicker than one per statement.
 void createDatabase(const std::filesystem::path& file, const std::string& extraSql) {
-    execSql(file, schemaSql() + extraSql);
+    execSql(file, "BEGIN;\n" + schemaSql() + extraSql + "\nCOMMIT;");
 }
 
 InstallFolder makeInstallFolder(const std::filesystem::path& root, const std::string& dtgSql,
