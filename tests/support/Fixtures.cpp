@@ -61,3 +61,18 @@ OpenedForm::OpenedForm(const std::filesystem::path& root, const std::string& dtg
 }
 
 }  // namespace dtg::test
+
+namespace dtg::test {
+
+RunReport runStart(const std::filesystem::path& root, RecordingView& view,
+                   std::function<std::tm()> clock) {
+    FormEnvironment environment;
+    environment.settingsPath = (root / "no-settings.INI").string();
+    environment.localTime = std::move(clock);
+    TfrmMain form(view, std::move(environment));
+    view.presetFolder(utf16(root.string()));
+    form.btnSearchStartClick();
+    return form.lastReport();
+}
+
+}  // namespace dtg::test

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
 #include <deque>
 #include <filesystem>
 #include <functional>
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "run/RunReport.h"
 #include "shell/FormView.h"
 
 namespace dtg::test {
@@ -98,5 +100,12 @@ class RecordingView : public FormView {
     std::u16string folder;
     std::deque<std::optional<std::u16string>> folderAnswers;
 };
+
+// Runs Start once on the installation folder `root`, exactly as the Start button does, with a
+// fresh form: no settings file (so no guard), the folder text set to `root`, messages and progress
+// recorded by `view`, and the backup stamp taken from `clock` (the system clock when null).
+// Returns what the run reported.
+RunReport runStart(const std::filesystem::path& root, RecordingView& view,
+                   std::function<std::tm()> clock = {});
 
 }  // namespace dtg::test
