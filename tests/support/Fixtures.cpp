@@ -60,9 +60,8 @@ OpenedForm::OpenedForm(const std::filesystem::path& root, const std::string& dtg
     }
 }
 
-}  // namespace dtg::test
-
-namespace dtg::test {
+StartedRun::StartedRun(const std::string& dtgSql, const std::string& ksvSql)
+    : folder(makeInstallFolder(dir.path(), dtgSql, ksvSql)), report(runStart(dir.path(), view)) {}
 
 RunReport runStart(const std::filesystem::path& root, RecordingView& view,
                    std::function<std::tm()> clock) {

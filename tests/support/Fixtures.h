@@ -1,4 +1,5 @@
-// Short builders for fixture rows, and a form opened on a fresh installation folder.
+// Short builders for fixture rows, a form opened on a fresh installation folder, and one Start
+// run on a folder built from SQL.
 #pragma once
 
 #include <cstdint>
@@ -7,6 +8,8 @@
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "TestSupport.h"
 #include "shell/TfrmMain.h"
@@ -41,6 +44,31 @@ class OpenedForm {
     RecordingView view;
     TfrmMain form;
     InstallFolder folder;
+};
+
+// Names each case of a table of cases (INSTANTIATE_TEST_SUITE_P) after its `name` member.
+struct CaseName {
+    template <class Case>
+    std::string operator()(const ::testing::TestParamInfo<Case>& test) const {
+        return test.param.name;
+    }
+};
+
+// One Start run on a fresh installation folder whose two databases are the schema plus `dtgSql`
+// and `ksvSql`: what the run reported, what it showed, and the KSV database to read back.
+class StartedRun {
+  public:
+    explicit StartedRun(const std::string& dtgSql, const std::string& ksvSql = "");
+    StartedRun(const StartedRun&) = delete;
+    StartedRun& operator=(const StartedRun&) = delete;
+
+    // Every row of a SELECT on the KSV database after the run.
+    Rows ksv(const std::string& sql) const { return queryRows(folder.ksv, sql); }
+
+    TempDir dir;
+    InstallFolder folder;
+    RecordingView view;
+    RunReport report;
 };
 
 }  // namespace dtg::test
