@@ -1,90 +1,65 @@
-// The two connections: open and close, their flags and their exact messages.
+// Opening the two databases, seen from a run: a folder with a Japanese name, and a DTG file that
+// is no database at all.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
 
+#include "Fixtures.h"
 #include "TestSupport.h"
-#include "shell/TfrmMain.h"
+#include "run/RunReport.h"
 
 namespace dtg {
 namespace {
 
 using test::RecordingView;
+using test::Rows;
 using test::TempDir;
-using test::utf16;
 
-class ConnectionsTest : public ::testing::Test {
-  protected:
+namespace fs = std::filesystem;
+
+std::string contentOf(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+TEST(ConnectionsTest, AnInstallationFolderWithAJapaneseNameIsIntegrated) {
     TempDir dir;
+    const fs::path root = dir.path() / "日本語フォルダ" / "QUILM_VORANDE Analysis";
+    const auto folder = test::makeInstallFolder(root, test::workRow(1, "配送"));
     RecordingView view;
-    TfrmMain form{view, FormEnvironment{}};
-};
+    const RunReport report = test::runStart(root, view);
 
-TEST_F(ConnectionsTest, MissingFileShowsTheSideMessageAndCreatesNothing) {
-    struct Case {
-        const char* name;
-        bool dtg;
-        std::string message;
-    };
-    const Case cases[] = {
-        {"DTG", true, "DTGデータベースファイルが見つかりません。"},
-        {"KSV", false, "KSVデータベースファイルが見つかりません。"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        view.calls.clear();
-        const auto path = dir.path() / "missing.db";
-        const bool opened = c.dtg ? form.openDtgDatabase(utf16(path.string()))
-                                  : form.openKsvDatabase(utf16(path.string()));
-        EXPECT_FALSE(opened);
-        EXPECT_EQ(view.messagesUtf8(), std::vector<std::string>{c.message});
-        EXPECT_EQ(c.dtg ? form.isDtgOpen : form.isKsvOpen, 0);
-        EXPECT_FALSE(std::filesystem::exists(path));
-    }
+    EXPECT_EQ(report.outcome, RunOutcome::Completed);
+    EXPECT_EQ(view.messagesUtf8(), std::vector<std::string>{"データの統合が完了しました。"});
+    EXPECT_EQ(test::queryRows(folder.ksv, "SELECT SEQ, WORK_NAME FROM TBL_WORK_INFO"),
+              (Rows{{"1", "配送"}}));
 }
 
-TEST_F(ConnectionsTest, TrimmedJapanesePathOpensAndClosesSilently) {
-    const auto file = dir.path() / "日本語フォルダ" / "QUILM_DTG.DB";
-    std::filesystem::create_directories(file.parent_path());
-    test::createDatabase(file);
-    ASSERT_TRUE(form.openDtgDatabase(u" \t" + utf16(file.string()) + u"  \r\n"));
-    EXPECT_EQ(form.isDtgOpen, 1);
-    EXPECT_TRUE(form.dbDtg.isOpen());
-    form.closeDtgDatabase();
-    EXPECT_EQ(form.isDtgOpen, 0);
-    EXPECT_FALSE(form.dbDtg.isOpen());
-    form.closeDtgDatabase();  // closing a closed side does nothing
-    EXPECT_TRUE(view.calls.empty());
-}
+TEST(ConnectionsTest, ADtgFileThatIsNoDatabaseOpensAndTheRunStopsAtItsFirstRead) {
+    TempDir dir;
+    const auto folder = test::makeInstallFolder(dir.path(), "", test::workRow(1, "w"));
+    const std::string garbage =
+        "this is not an SQLite database, only some text that is long enough";
+    test::writeFile(folder.dtg, garbage);
+    RecordingView view;
+    const RunReport report = test::runStart(dir.path(), view);
 
-TEST_F(ConnectionsTest, AFileThatIsNotADatabaseOpensWithoutError) {
-    const auto file = dir.path() / "garbage.db";
-    std::ofstream(file) << "this is not an SQLite database, only some text that is long enough";
-    EXPECT_TRUE(form.openKsvDatabase(utf16(file.string())));
-    EXPECT_TRUE(view.calls.empty());
-}
-
-TEST_F(ConnectionsTest, OpenAndCloseFailuresShowTheFilledErrorFormat) {
-    // A path whose UTF-8 form does not fit the 512-byte buffer is never handed to SQLite.
-    const std::u16string longPath = u"/" + std::u16string(600, u'x');
-    EXPECT_FALSE(form.openKsvDatabase(longPath));
-    EXPECT_EQ(form.isKsvOpen, 0);
-
-    const auto file = dir.path() / "d.db";
-    test::createDatabase(file);
-    ASSERT_TRUE(form.openDtgDatabase(utf16(file.string())));
-    // A statement still open makes SQLite refuse the close.
-    form.qryDtg = form.dbDtg.runQuery("SELECT * FROM TBL_GROUP_INFO");
-    form.closeDtgDatabase();
-    EXPECT_EQ(form.isDtgOpen, 0);
-    EXPECT_EQ(
-        view.messagesUtf8(),
-        (std::vector<std::string>{
-            "KSV e.errorCode() : 14, e.errorMessage() : SQLITE_CANTOPEN[14]: Path too long \r\n",
-            "DTG e.errorCode() : 1000, e.errorMessage() : DB_LAYER_ERROR[1000]: Unable to "
-            "close database \r\n"}));
-    form.qryDtg.finishStatement();
+    // No connection message: the only message is the one that ends the run.
+    EXPECT_EQ(report.outcome, RunOutcome::Interrupted);
+    ASSERT_EQ(view.messages().size(), 1u);
+    EXPECT_EQ(view.messagesUtf8()[0].rfind("データの統合が中断されました。\r\n", 0), 0u)
+        << view.messagesUtf8()[0];
+    const ReadStats& read = report.table(TableId::Group).dtg;
+    EXPECT_TRUE(read.stoppedEarly);
+    EXPECT_NE(read.stopReason.find("file is not a database"), std::string::npos) << read.stopReason;
+    EXPECT_EQ(contentOf(folder.dtg), garbage);
+    EXPECT_EQ(test::queryRows(folder.ksv, "SELECT SEQ FROM TBL_WORK_INFO"), (Rows{{"1"}}));
 }
 
 }  // namespace

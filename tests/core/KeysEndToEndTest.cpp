@@ -125,11 +125,16 @@ TEST_P(WorkSeqTest, DependentRowsFollowTheirWorkOrGetMinusOne) {
     }
     StartedRun run(dtg, workRow(57, "old"));
 
-    Rows expected = {{"w-1", "-1"}, {"w3", "58"}, {"w9", "59"}, {"w10", "-1"}};
+    Rows expected = {{"w-1", "integer", "-1"},
+                     {"w3", "integer", "58"},
+                     {"w9", "integer", "59"},
+                     {"w10", "integer", "-1"}};
     if (GetParam().table == TableId::DriveFile) {
         expected.erase(expected.begin());  // a drive file of work -1 is left out
     }
-    EXPECT_EQ(run.ksv("SELECT CAR_NAME, WORK_SEQ FROM " + table + " ORDER BY rowid"), expected);
+    EXPECT_EQ(
+        run.ksv("SELECT CAR_NAME, typeof(WORK_SEQ), WORK_SEQ FROM " + table + " ORDER BY rowid"),
+        expected);
     const TableReport& report = run.report.table(GetParam().table);
     EXPECT_EQ(report.dtg.rowsRead, static_cast<int64_t>(expected.size()));
     EXPECT_EQ(report.written, static_cast<int64_t>(expected.size()));

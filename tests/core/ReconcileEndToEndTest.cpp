@@ -151,7 +151,13 @@ INSTANTIATE_TEST_SUITE_P(
                       {},
                       {{1, 1000, 1, "N"}, {2, 999, 0, "Z"}},
                       {{1, 1000, 1, kNew}, {2, 999, 0, kNew}}},
-        // Before any top-level group the block asked for is the one below thread 0.
+        // Before any top-level group the block asked for is the one of thread 0; with no
+        // thread stored there, the first sub-group takes 0 itself.
+        PlacementCase{"SubGroupsBeforeAnyTopLevelGroupStartAtZero",
+                      {kX},
+                      {{5, 999, 2, "S"}, {6, 998, 2, "T"}},
+                      {{2, 0, 2, kNew}, {3, -1, 2, kNew}}},
+        // With threads stored there, below the lowest of them.
         PlacementCase{"SubGroupsBeforeAnyTopLevelGroupGoBelowZero",
                       {kX, {2, -3, 2, "孤立"}},
                       {{5, 999, 2, "S"}, {6, 998, 2, "T"}},
@@ -231,11 +237,11 @@ TEST(GroupMappingTest, ANewCarTakesTheKsvKeyOfItsGroupOrMinusOne) {
     }
     StartedRun run(dtg, groupRow(4, 1000, 1, "本社") + insertRow("TBL_CAR_INFO", {{"SEQ", "99"}}));
 
-    EXPECT_EQ(run.ksv("SELECT SEQ, CAR_NAME, GROUP_SEQ, DRIVER_SEQ FROM TBL_CAR_INFO "
-                      "WHERE SEQ <> 99 ORDER BY rowid"),
-              (Rows{{"100", "group 3", "4", "-1"},
-                    {"101", "group 8", "5", "-1"},
-                    {"102", "group 0", "-1", "-1"}}));
+    EXPECT_EQ(run.ksv("SELECT SEQ, CAR_NAME, typeof(GROUP_SEQ), GROUP_SEQ, DRIVER_SEQ "
+                      "FROM TBL_CAR_INFO WHERE SEQ <> 99 ORDER BY rowid"),
+              (Rows{{"100", "group 3", "integer", "4", "-1"},
+                    {"101", "group 8", "integer", "5", "-1"},
+                    {"102", "group 0", "integer", "-1", "-1"}}));
     EXPECT_EQ(run.report.table(TableId::Car).written, 3);
 }
 
