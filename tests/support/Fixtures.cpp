@@ -1,6 +1,8 @@
 #include "Fixtures.h"
 
-#include <stdexcept>
+#include <utility>
+
+#include "shell/TfrmMain.h"
 
 namespace dtg::test {
 
@@ -49,15 +51,6 @@ std::string fuelRow(int32_t seq, std::string_view registDate) {
 std::string workSeqRow(std::string_view table, int32_t workSeq, std::string_view carName) {
     return insertRow(table,
                      {{"CAR_NAME", sqlText(carName)}, {"WORK_SEQ", std::to_string(workSeq)}});
-}
-
-OpenedForm::OpenedForm(const std::filesystem::path& root, const std::string& dtgSql,
-                       const std::string& ksvSql)
-    : form(view, FormEnvironment{}), folder(makeInstallFolder(root, dtgSql, ksvSql)) {
-    if (!form.openDtgDatabase(utf16(folder.dtg.string())) ||
-        !form.openKsvDatabase(utf16(folder.ksv.string()))) {
-        throw std::runtime_error("fixture databases did not open");
-    }
 }
 
 StartedRun::StartedRun(const std::string& dtgSql, const std::string& ksvSql)

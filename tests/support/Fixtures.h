@@ -1,5 +1,5 @@
-// Short builders for fixture rows, a form opened on a fresh installation folder, and one Start
-// run on a folder built from SQL.
+// Short builders for fixture rows, names for tables of cases, and one Start run on a folder built
+// from SQL.
 #pragma once
 
 #include <cstdint>
@@ -12,7 +12,6 @@
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
-#include "shell/TfrmMain.h"
 
 namespace dtg::test {
 
@@ -31,20 +30,6 @@ std::string workRow(int32_t seq, std::string_view workName);
 std::string fuelRow(int32_t seq, std::string_view registDate);
 // A row of one of the five work-dependent tables naming the work `workSeq`, labelled by CAR_NAME.
 std::string workSeqRow(std::string_view table, int32_t workSeq, std::string_view carName);
-
-// A form whose DTG and KSV databases, built by makeInstallFolder, are open. Throws
-// std::runtime_error when either does not open.
-class OpenedForm {
-  public:
-    OpenedForm(const std::filesystem::path& root, const std::string& dtgSql,
-               const std::string& ksvSql = "");
-    OpenedForm(const OpenedForm&) = delete;
-    OpenedForm& operator=(const OpenedForm&) = delete;
-
-    RecordingView view;
-    TfrmMain form;
-    InstallFolder folder;
-};
 
 // Names each case of a table of cases (INSTANTIATE_TEST_SUITE_P) after its `name` member.
 struct CaseName {
