@@ -1,5 +1,5 @@
 // Whole runs on small fixture files: the rows that reach the KSV database, the batches and their
-// progress, a second run, runs that stop part-way, reads that stop early and a run where some
+// progress, a second run, runs that stop before the end, reads that stop early and a run where some
 // inserts fail.
 #include <gtest/gtest.h>
 
@@ -318,7 +318,7 @@ std::vector<ProgressCase> progressCases() {
 INSTANTIATE_TEST_SUITE_P(EachTable, ProgressTest, ::testing::ValuesIn(progressCases()),
                          test::CaseName());
 
-// ---- runs that stop part-way: the batches before stay, the user is told where it stopped
+// ---- runs that stop before the end: the batches before stay, the user is told where it stopped
 
 struct InterruptionCase {
     std::string name;
