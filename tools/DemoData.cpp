@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "DemoSchema.h"
-#include "db/Sqlite.h"
+#include "db/Database.h"
 
 namespace dtg {
 
@@ -661,13 +661,13 @@ class TableWriter {
   public:
     static constexpr int kRowsPerStatement = 250;
 
-    TableWriter(SqliteDb& db_, std::string_view table_, std::string_view columns) : db(db_) {
+    TableWriter(Database& db_, std::string_view table_, std::string_view columns) : db(db_) {
         head = "INSERT INTO ";
         head += table_;
         head += " (";
         head += columns;
         head += ") VALUES ";
-        db.executeStatement("BEGIN;");
+        db.execute("BEGIN;");
         open = true;
         sql.reserve(1 << 20);
     }
@@ -677,7 +677,7 @@ class TableWriter {
     ~TableWriter() {
         if (open) {
             try {
-                db.executeStatement("ROLLBACK;");
+                db.execute("ROLLBACK;");
             } catch (...) {
                 // The caller already has the failure that brought us here.
             }
@@ -715,7 +715,7 @@ class TableWriter {
     // Writes what is pending and commits; answers the rows written.
     int64_t finish() {
         flush();
-        db.executeStatement("COMMIT;");
+        db.execute("COMMIT;");
         open = false;
         return rows;
     }
@@ -738,13 +738,13 @@ class TableWriter {
     void flush() {
         if (pending > 0) {
             sql.push_back(';');
-            db.executeStatement(sql.c_str());
+            db.execute(sql.c_str());
         }
         sql.clear();
         pending = 0;
     }
 
-    SqliteDb& db;
+    Database& db;
     std::string head;
     std::string sql;
     int pending = 0;
@@ -753,7 +753,7 @@ class TableWriter {
     bool open = false;
 };
 
-int64_t writeGroups(SqliteDb& db, const Site& site) {
+int64_t writeGroups(Database& db, const Site& site) {
     TableWriter writer(db, "TBL_GROUP_INFO", "SEQ, G_THREAD, G_DEPTH, GROUP_NAME");
     for (const Group& group : site.groups) {
         writer.integer(group.seq).integer(group.thread).integer(group.depth).text(group.name);
@@ -762,7 +762,7 @@ int64_t writeGroups(SqliteDb& db, const Site& site) {
     return writer.finish();
 }
 
-int64_t writeCars(SqliteDb& db, const Site& site) {
+int64_t writeCars(Database& db, const Site& site) {
     Random random({site.seed, kStreamCarSettings, site.role()});
     TableWriter writer(db, "TBL_CAR_INFO",
                        "SEQ, CAR_TYPE, CAR_NAME, STOP_SPEED, STOP_TIME, ACCEL_SPEED, DECEL_SPEED, "
@@ -784,7 +784,7 @@ int64_t writeCars(SqliteDb& db, const Site& site) {
     return writer.finish();
 }
 
-int64_t writeDrivers(SqliteDb& db, const Site& site) {
+int64_t writeDrivers(Database& db, const Site& site) {
     TableWriter writer(db, "TBL_DRIVER_INFO",
                        "SEQ, DRIVER_NAME, LICENSE_NUM, LICENSE_REG_DATE, LICENSE_LIMIT_DATE, "
                        "LICENSE_TYPE, GROUP_SEQ, USE_FLAG, REGIST_DATE, UPDATE_DATE");
@@ -809,7 +809,7 @@ std::string workName(const Site& site, const Work& work) {
     return dateText(work.start, '/') + " " + site.cars[work.car].vehicle.plate;
 }
 
-int64_t writeWorks(SqliteDb& db, const Site& site) {
+int64_t writeWorks(Database& db, const Site& site) {
     Random random({site.seed, kStreamWorkRegistration, site.role()});
     TableWriter writer(db, "TBL_WORK_INFO", "SEQ, CAR_NAME, WORK_NAME, REGIST_DATE");
     for (const Work& work : site.works) {
@@ -850,7 +850,7 @@ void spreadOverWorks(const Site& site, int64_t rows, Emit&& emit) {
     }
 }
 
-int64_t writeDriveFiles(SqliteDb& db, const Site& site) {
+int64_t writeDriveFiles(Database& db, const Site& site) {
     Random random({site.seed, kStreamDriveFiles, site.role()});
     TableWriter writer(db, "TBL_DRIVE_INFO_FILE",
                        "CAR_NAME, LICENSE_NUM, START_TIME, STOP_TIME, FILE_CREATE_TIME, "
@@ -965,7 +965,7 @@ void writeSample(TableWriter& writer, Random& random, const Site& site, const Wo
     writer.text(scratch).text(addressAt(track.lat, track.lon)).integer(workSeq);
 }
 
-int64_t writeEcoLocations(SqliteDb& db, const Site& site) {
+int64_t writeEcoLocations(Database& db, const Site& site) {
     Random random({site.seed, kStreamEco, site.role()});
     TableWriter writer(db, "TBL_ECO_LOCATION", kSampleColumns);
     std::vector<int64_t> odometer;
@@ -986,7 +986,7 @@ int64_t writeEcoLocations(SqliteDb& db, const Site& site) {
     return writer.finish();
 }
 
-int64_t writeEvents(SqliteDb& db, const Site& site) {
+int64_t writeEvents(Database& db, const Site& site) {
     Random random({site.seed, kStreamEvents, site.role()});
     TableWriter writer(db, "TBL_EVENT_DATA",
                        "CAR_NAME, LICENSE_NUM, START_TIME, STOP_TIME, START_ADDRESS, END_ADDRESS, "
@@ -1023,7 +1023,7 @@ int64_t writeEvents(SqliteDb& db, const Site& site) {
 
 // Refuellings, keyed in the order they were typed in; the registration date lags the refuelling
 // by up to a few days, so registration order and key order differ.
-int64_t writeFuel(SqliteDb& db, const Site& site) {
+int64_t writeFuel(Database& db, const Site& site) {
     Random random({site.seed, kStreamFuel, site.role()});
     TableWriter writer(
         db, "TBL_FUEL_AMOUNT",
@@ -1047,7 +1047,7 @@ int64_t writeFuel(SqliteDb& db, const Site& site) {
     return writer.finish();
 }
 
-int64_t writeLogCorrections(SqliteDb& db, const Site& site) {
+int64_t writeLogCorrections(Database& db, const Site& site) {
     Random random({site.seed, kStreamCorrections, site.role()});
     TableWriter writer(db, "TBL_LOG_CORRECTION",
                        "CAR_NAME, BEFORE_GPS_TIME, AFTER_GPS_TIME, WORK_SEQ, FILE_NAME");
@@ -1070,7 +1070,7 @@ int64_t writeLogCorrections(SqliteDb& db, const Site& site) {
     return writer.finish();
 }
 
-int64_t writeLocations(SqliteDb& db, const Site& site) {
+int64_t writeLocations(Database& db, const Site& site) {
     Random random({site.seed, kStreamLocations, site.role()});
     std::string columns(kSampleColumns);
     columns += ", BRAKE, SECOND_DATA, FILE_STATUS";
@@ -1120,11 +1120,11 @@ constexpr std::array<std::string_view, 10> kTables = {
     "TBL_LOG_CORRECTION",  "TBL_LOG_LOCATION"};
 
 std::array<int64_t, 10> writeDatabase(const std::filesystem::path& file, const Site& site) {
-    SqliteDb db;
-    db.openDatabase(file.string().c_str());
+    Database db;
+    db.open(file.string());
     // A fresh file that is renamed only when complete: no journal on disk, no waiting for it.
-    db.executeStatement("PRAGMA journal_mode=MEMORY; PRAGMA synchronous=OFF;");
-    db.executeStatement(std::string(demoSchemaSql()).c_str());
+    db.execute("PRAGMA journal_mode=MEMORY; PRAGMA synchronous=OFF;");
+    db.execute(std::string(demoSchemaSql()).c_str());
     std::array<int64_t, 10> rows{};
     rows[0] = writeGroups(db, site);
     rows[1] = writeCars(db, site);
@@ -1136,7 +1136,7 @@ std::array<int64_t, 10> writeDatabase(const std::filesystem::path& file, const S
     rows[7] = writeFuel(db, site);
     rows[8] = writeLogCorrections(db, site);
     rows[9] = writeLocations(db, site);
-    db.closeDatabase();
+    db.close();
     return rows;
 }
 

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "DemoData.h"
-#include "db/Sqlite.h"
+#include "db/Database.h"
 
 int main(int argc, char** argv) {
     CLI::App app{"Writes a sample installation folder with a DTG and a KSV database.",

@@ -14,7 +14,7 @@
 #include "model/Text.h"
 #include "shell/FileSystem.h"
 #include "shell/Settings.h"
-#include "shell/TfrmMain.h"
+#include "shell/MainForm.h"
 
 namespace dtg {
 
@@ -30,7 +30,7 @@ class ConsoleView : public FormView {
     ConsoleView(std::ostream& err_, Progress progress_) : err(err_), progress(progress_) {}
 
     // The form whose run state names the current table.
-    void watch(const TfrmMain& form_) { form = &form_; }
+    void watch(const MainForm& form_) { form = &form_; }
 
     void showMessage(const std::u16string& text) override {
         endLine();
@@ -80,7 +80,7 @@ class ConsoleView : public FormView {
 
     std::ostream& err;
     Progress progress;
-    const TfrmMain* form = nullptr;
+    const MainForm* form = nullptr;
     int32_t progressMax = 0;
     std::string label;
     bool lineOpen = false;
@@ -147,14 +147,14 @@ int runConsole(const std::vector<std::string>& args, const std::string& programP
                               : ConsoleView::Progress::Lines);
     FormEnvironment environment;
     environment.settingsPath = settings ? *settings : defaultSettingsPath(programPath);
-    TfrmMain form(view, std::move(environment));
+    MainForm form(view, std::move(environment));
     view.watch(form);
     if (folder) {
         view.setFolderText(fromUtf8(*folder));
     } else {
-        form.FormActivate();
+        form.activated();
     }
-    form.btnSearchStartClick();
+    form.startClicked();
     const RunReport& report = form.lastReport();
     const int status = exitStatusFor(report.outcome);
     if (json) {

@@ -7,8 +7,8 @@
 #include <QFileInfo>
 #include <QMessageBox>
 
-#include "db/Sqlite.h"
-#include "shell/TfrmMain.h"
+#include "db/Database.h"
+#include "run/Messages.h"
 
 namespace dtg {
 
@@ -58,8 +58,6 @@ std::optional<QString> QtFolderDialogService::chooseFolder(QWidget* parent,
 QString dialogTextOfCurrentException() {
     try {
         throw;
-    } catch (const SqliteException&) {
-        return QString::fromStdString(currentExceptionText());
     } catch (const std::exception&) {
         return QString::fromStdString(currentExceptionText());
     } catch (...) {
@@ -74,7 +72,7 @@ void runGuarded(MessageBoxService& messages, QWidget* parent,
     try {
         handler();
     } catch (...) {
-        messages.showError(parent, QString::fromStdU16String(kMessageTitle),
+        messages.showError(parent, QString::fromStdU16String(msg::kMessageTitle),
                            dialogTextOfCurrentException());
     }
 }

@@ -1,4 +1,5 @@
 #include "gui/MainWindow.h"
+#include "run/Messages.h"
 
 #include <algorithm>
 
@@ -92,7 +93,7 @@ MainWindow::MainWindow(FormEnvironment environment, std::unique_ptr<MessageBoxSe
       core(*this, environment) {
     initGuiResources();
     setObjectName(QStringLiteral("frmMain"));
-    setWindowTitle(QString::fromStdU16String(kWindowCaption));
+    setWindowTitle(QString::fromStdU16String(msg::kWindowCaption));
     setFont(verdana(11, false));
     setAutoFillBackground(true);
     paint(this, QPalette::Window, QApplication::palette().color(QPalette::Button));
@@ -215,18 +216,18 @@ void MainWindow::onActivated() {
             return;
         }
     }
-    runHandler(false, &TfrmMain::FormActivate);
+    runHandler(false, &MainForm::activated);
 }
 
 void MainWindow::onFolderButton() {
-    runHandler(false, &TfrmMain::btnKsvInstallFileClick);
+    runHandler(false, &MainForm::folderButtonClicked);
 }
 
 void MainWindow::onStartButton() {
-    runHandler(true, &TfrmMain::btnSearchStartClick);
+    runHandler(true, &MainForm::startClicked);
 }
 
-void MainWindow::runHandler(bool lockButtons, void (TfrmMain::*handler)()) {
+void MainWindow::runHandler(bool lockButtons, void (MainForm::*handler)()) {
     if (busy) {
         return;
     }
@@ -248,7 +249,7 @@ void MainWindow::runHandler(bool lockButtons, void (TfrmMain::*handler)()) {
 }
 
 void MainWindow::showMessage(const std::u16string& text) {
-    messages->showMessage(this, QString::fromStdU16String(kMessageTitle),
+    messages->showMessage(this, QString::fromStdU16String(msg::kMessageTitle),
                           QString::fromStdU16String(text));
 }
 

@@ -1,5 +1,5 @@
 // MainWindow: the tool's one window, frmMain. It draws the form's controls, owns the core form
-// (TfrmMain) and serves it as its FormView: messages go to the message box, the progress to
+// (MainForm) and serves it as its FormView: messages go to the message box, the progress to
 // ProgressBar1, the folder text to edtKsvInstallPath, the folder choice to dlgSelectFolder.
 //
 // Handlers: every activation of the window runs FormActivate, the folder button runs
@@ -19,8 +19,8 @@
 #include <QWidget>
 
 #include "gui/Dialogs.h"
-#include "shell/FormView.h"
-#include "shell/TfrmMain.h"
+#include "run/FormView.h"
+#include "shell/MainForm.h"
 
 class QLabel;
 class QLineEdit;
@@ -46,7 +46,7 @@ class MainWindow : public QWidget, public FormView {
                         QWidget* parent = nullptr);
     ~MainWindow() override;
 
-    TfrmMain& form() { return core; }
+    MainForm& form() { return core; }
     void setDialogReturnGrace(std::chrono::milliseconds grace) { dialogGrace = grace; }
 
     // FormView
@@ -70,7 +70,7 @@ class MainWindow : public QWidget, public FormView {
     void onStartButton();
     // Runs one handler of the form: marks the window busy (buttons disabled when `lockButtons`),
     // shows an escaping exception, then restores the window.
-    void runHandler(bool lockButtons, void (TfrmMain::*handler)());
+    void runHandler(bool lockButtons, void (MainForm::*handler)());
     void keepResponsive();
 
     std::unique_ptr<MessageBoxService> messages;
@@ -92,7 +92,7 @@ class MainWindow : public QWidget, public FormView {
 
     // Last member: built after the controls' owner exists, destroyed (closing any connection)
     // before the window goes.
-    TfrmMain core;
+    MainForm core;
 };
 
 }  // namespace dtg

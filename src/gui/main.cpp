@@ -6,6 +6,7 @@
 
 #include "gui/Dialogs.h"
 #include "gui/MainWindow.h"
+#include "run/Messages.h"
 #include "gui/Screenshot.h"
 #include "shell/Settings.h"
 
@@ -23,7 +24,7 @@ int main(int argc, char** argv) {
         window.show();
         return QApplication::exec();
     } catch (...) {
-        dtg::QtMessageBoxService().showError(nullptr, QString::fromStdU16String(dtg::kMessageTitle),
+        dtg::QtMessageBoxService().showError(nullptr, QString::fromStdU16String(dtg::msg::kMessageTitle),
                                              dtg::dialogTextOfCurrentException());
         return 1;
     }

@@ -1,222 +1,194 @@
 #include "model/Tables.h"
 
 #include <array>
-#include <string_view>
 
 namespace dtg {
 
 namespace {
 
-using Group = _tagGroupFromDB;
-using Car = _tagCarFromDB;
-using Driver = _tagDriverFromDB;
-using Work = _tagWorkFromDB;
-using DrvFile = _tagDrvFileFromDB;
-using Eco = _tagEcoLocationFromDB;
-using Event = _tagEventFromDB;
-using Fuel = _tagFuelFromDB;
-using LogCorrect = _tagLogCorrectFromDB;
-using Location = _tagLocationFromDB;
+constexpr ColumnSpec integer(std::string_view name, ColumnRole role = ColumnRole::Copy) {
+    return {name, ColumnKind::Integer, 0, role};
+}
 
-constexpr Column<Group> kGroupColumns[] = {
-    integerColumn<&Group::seq>("SEQ"),
-    integerColumn<&Group::gThread>("G_THREAD"),
-    integerColumn<&Group::gDepth>("G_DEPTH"),
-    textColumn<&Group::groupName>("GROUP_NAME"),
+constexpr ColumnSpec text(std::string_view name, std::size_t width,
+                          ColumnRole role = ColumnRole::Copy) {
+    return {name, ColumnKind::Text, width, role};
+}
+
+constexpr ColumnSpec kGroupColumns[] = {
+    integer("SEQ", ColumnRole::NewKey),
+    integer("G_THREAD"),
+    integer("G_DEPTH"),
+    text("GROUP_NAME", 100),
 };
 
-constexpr Column<Car> kCarColumns[] = {
-    integerColumn<&Car::seq>("SEQ"),
-    textColumn<&Car::carType>("CAR_TYPE"),
-    textColumn<&Car::carName>("CAR_NAME"),
-    textColumn<&Car::stopSpeed>("STOP_SPEED"),
-    textColumn<&Car::stopTime>("STOP_TIME"),
-    textColumn<&Car::accelSpeed>("ACCEL_SPEED"),
-    textColumn<&Car::decelSpeed>("DECEL_SPEED"),
-    textColumn<&Car::echoSpeed>("ECHO_SPEED"),
-    textColumn<&Car::echoTime>("ECHO_TIME"),
-    integerColumn<&Car::groupSeq>("GROUP_SEQ"),
-    integerColumn<&Car::driverSeq>("DRIVER_SEQ"),
-    textColumn<&Car::registDate>("REGIST_DATE"),
-    textColumn<&Car::updateDate>("UPDATE_DATE"),
+constexpr ColumnSpec kCarColumns[] = {
+    integer("SEQ", ColumnRole::NewKey),
+    text("CAR_TYPE", 50),
+    text("CAR_NAME", 50),
+    text("STOP_SPEED", 10),
+    text("STOP_TIME", 30),
+    text("ACCEL_SPEED", 10),
+    text("DECEL_SPEED", 10),
+    text("ECHO_SPEED", 10),
+    text("ECHO_TIME", 10),
+    integer("GROUP_SEQ", ColumnRole::GroupKey),
+    integer("DRIVER_SEQ", ColumnRole::Omitted),
+    text("REGIST_DATE", 30),
+    text("UPDATE_DATE", 30),
 };
 
-constexpr Column<Driver> kDriverColumns[] = {
-    integerColumn<&Driver::seq>("SEQ"),
-    textColumn<&Driver::driverName>("DRIVER_NAME"),
-    textColumn<&Driver::licenseNum>("LICENSE_NUM"),
-    textColumn<&Driver::licenseRegDate>("LICENSE_REG_DATE"),
-    textColumn<&Driver::licenseLimitDate>("LICENSE_LIMIT_DATE"),
-    textColumn<&Driver::licenseType>("LICENSE_TYPE"),
-    integerColumn<&Driver::groupSeq>("GROUP_SEQ"),
-    textColumn<&Driver::useFlag>("USE_FLAG"),
-    textColumn<&Driver::registDate>("REGIST_DATE"),
-    textColumn<&Driver::updateDate>("UPDATE_DATE"),
+constexpr ColumnSpec kDriverColumns[] = {
+    integer("SEQ", ColumnRole::NewKey),
+    text("DRIVER_NAME", 100),
+    text("LICENSE_NUM", 50),
+    text("LICENSE_REG_DATE", 30),
+    text("LICENSE_LIMIT_DATE", 30),
+    text("LICENSE_TYPE", 50),
+    integer("GROUP_SEQ"),  // a new driver keeps the DTG value
+    text("USE_FLAG", 10, ColumnRole::Omitted),
+    text("REGIST_DATE", 30),
+    text("UPDATE_DATE", 30),
 };
 
-constexpr Column<Work> kWorkColumns[] = {
-    integerColumn<&Work::seq>("SEQ"),
-    textColumn<&Work::carName>("CAR_NAME"),
-    textColumn<&Work::workName>("WORK_NAME"),
-    textColumn<&Work::registDate>("REGIST_DATE"),
+constexpr ColumnSpec kWorkColumns[] = {
+    integer("SEQ", ColumnRole::NewKey),
+    text("CAR_NAME", 50),
+    text("WORK_NAME", 50),
+    text("REGIST_DATE", 30),
 };
 
-constexpr Column<DrvFile> kDriveFileColumns[] = {
-    textColumn<&DrvFile::carName>("CAR_NAME"),
-    textColumn<&DrvFile::licenseNum>("LICENSE_NUM"),
-    textColumn<&DrvFile::startTime>("START_TIME"),
-    textColumn<&DrvFile::stopTime>("STOP_TIME"),
-    textColumn<&DrvFile::fileCreateTime>("FILE_CREATE_TIME"),
-    textColumn<&DrvFile::productNum>("PRODUCT_NUM"),
-    integerColumn<&DrvFile::workSeq>("WORK_SEQ"),
+constexpr ColumnSpec kDriveFileColumns[] = {
+    text("CAR_NAME", 50),         text("LICENSE_NUM", 50), text("START_TIME", 30),
+    text("STOP_TIME", 30),        text("FILE_CREATE_TIME", 30),
+    text("PRODUCT_NUM", 30),      integer("WORK_SEQ", ColumnRole::WorkKey),
 };
 
 // The eco-location and location tables share their first twenty columns, in the same order.
-template <class R>
-constexpr std::array<Column<R>, 20> positionColumns() {
-    return {{
-        textColumn<&R::vinNum>("VIN_NUM"),
-        textColumn<&R::carType>("CAR_TYPE"),
-        textColumn<&R::carName>("CAR_NAME"),
-        textColumn<&R::licenseNum>("LICENSE_NUM"),
-        textColumn<&R::productNum>("PRODUCT_NUM"),
-        textColumn<&R::longitude>("LONGITUDE"),
-        textColumn<&R::longitudePoint>("LONGITUDE_POINT"),
-        textColumn<&R::latitude>("LATITUDE"),
-        textColumn<&R::latitudePoint>("LATITUDE_POINT"),
-        textColumn<&R::angle>("ANGLE"),
-        textColumn<&R::velocity>("VELOCITY"),
-        textColumn<&R::rpm>("RPM"),
-        textColumn<&R::sumDistance>("SUM_DISTANCE"),
-        textColumn<&R::dayDistance>("DAY_DISTANCE"),
-        textColumn<&R::minDistance>("MIN_DISTANCE"),
-        textColumn<&R::eventCode>("EVENT_CODE"),
-        textColumn<&R::gpsTime>("GPS_TIME"),
-        textColumn<&R::receiveTime>("RECEIVE_TIME"),
-        textColumn<&R::address>("ADDRESS"),
-        integerColumn<&R::workSeq>("WORK_SEQ"),
-    }};
-}
+constexpr ColumnSpec kEcoLocationColumns[] = {
+    text("VIN_NUM", 50),        text("CAR_TYPE", 10),       text("CAR_NAME", 50),
+    text("LICENSE_NUM", 50),    text("PRODUCT_NUM", 30),    text("LONGITUDE", 30),
+    text("LONGITUDE_POINT", 10), text("LATITUDE", 30),      text("LATITUDE_POINT", 10),
+    text("ANGLE", 10),          text("VELOCITY", 10),       text("RPM", 30),
+    text("SUM_DISTANCE", 30),   text("DAY_DISTANCE", 30),   text("MIN_DISTANCE", 30),
+    text("EVENT_CODE", 10),     text("GPS_TIME", 30),       text("RECEIVE_TIME", 30),
+    text("ADDRESS", 200),       integer("WORK_SEQ", ColumnRole::WorkKey),
+};
 
-constexpr std::array<Column<Eco>, 20> kEcoLocationColumns = positionColumns<Eco>();
-
-constexpr std::array<Column<Location>, 23> kLocationColumns = [] {
-    std::array<Column<Location>, 23> columns{};
-    const std::array<Column<Location>, 20> shared = positionColumns<Location>();
-    for (std::size_t i = 0; i < shared.size(); ++i) {
-        columns[i] = shared[i];
+constexpr std::array<ColumnSpec, 23> kLocationColumns = [] {
+    std::array<ColumnSpec, 23> columns{};
+    for (std::size_t i = 0; i < 20; ++i) {
+        columns[i] = kEcoLocationColumns[i];
     }
-    columns[20] = textColumn<&Location::brake>("BRAKE");
-    columns[21] = textColumn<&Location::secondData>("SECOND_DATA");
-    columns[22] = textColumn<&Location::fileStatus>("FILE_STATUS");
+    columns[20] = text("BRAKE", 10);
+    columns[21] = text("SECOND_DATA", 1500);
+    columns[22] = text("FILE_STATUS", 10);
     return columns;
 }();
 
-constexpr Column<Event> kEventColumns[] = {
-    textColumn<&Event::carName>("CAR_NAME"),
-    textColumn<&Event::licenseNum>("LICENSE_NUM"),
-    textColumn<&Event::startTime>("START_TIME"),
-    textColumn<&Event::stopTime>("STOP_TIME"),
-    textColumn<&Event::startAddress>("START_ADDRESS"),
-    textColumn<&Event::endAddress>("END_ADDRESS"),
-    textColumn<&Event::eventCode>("EVENT_CODE"),
-    textColumn<&Event::dataValue1>("DATA_VALUE1"),
-    textColumn<&Event::dataValue2>("DATA_VALUE2"),
-    textColumn<&Event::dataValue3>("DATA_VALUE3"),
-    textColumn<&Event::sLatitude>("S_LATITUDE"),
-    textColumn<&Event::sLongitude>("S_LONGITUDE"),
-    textColumn<&Event::eLatitude>("E_LATITUDE"),
-    textColumn<&Event::eLongitude>("E_LONGITUDE"),
-    integerColumn<&Event::workSeq>("WORK_SEQ"),
-    textColumn<&Event::productNum>("PRODUCT_NUM"),
+constexpr ColumnSpec kEventColumns[] = {
+    text("CAR_NAME", 50),      text("LICENSE_NUM", 50),   text("START_TIME", 30),
+    text("STOP_TIME", 30),     text("START_ADDRESS", 200), text("END_ADDRESS", 200),
+    text("EVENT_CODE", 10),    text("DATA_VALUE1", 30),   text("DATA_VALUE2", 30),
+    text("DATA_VALUE3", 30),   text("S_LATITUDE", 30),    text("S_LONGITUDE", 30),
+    text("E_LATITUDE", 30),    text("E_LONGITUDE", 30),
+    integer("WORK_SEQ", ColumnRole::WorkKey), text("PRODUCT_NUM", 30),
 };
 
-constexpr Column<Fuel> kFuelColumns[] = {
-    integerColumn<&Fuel::seq>("SEQ"),
-    textColumn<&Fuel::carName>("CAR_NAME"),
-    textColumn<&Fuel::fuelDate>("FUEL_DATE"),
-    textColumn<&Fuel::fuelTime>("FUEL_TIME"),
-    textColumn<&Fuel::fuelAmount>("FUEL_AMOUNT"),
-    textColumn<&Fuel::registDate>("REGIST_DATE"),
-    textColumn<&Fuel::updateDate>("UPDATE_DATE"),
+constexpr ColumnSpec kFuelColumns[] = {
+    integer("SEQ", ColumnRole::NewKey),
+    text("CAR_NAME", 50),
+    text("FUEL_DATE", 30),
+    text("FUEL_TIME", 30),
+    text("FUEL_AMOUNT", 10),
+    text("REGIST_DATE", 30),
+    text("UPDATE_DATE", 30),
 };
 
-constexpr Column<LogCorrect> kLogCorrectionColumns[] = {
-    textColumn<&LogCorrect::carName>("CAR_NAME"),
-    textColumn<&LogCorrect::beforeGpsTime>("BEFORE_GPS_TIME"),
-    textColumn<&LogCorrect::afterGpsTime>("AFTER_GPS_TIME"),
-    integerColumn<&LogCorrect::workSeq>("WORK_SEQ"),
-    textColumn<&LogCorrect::fileName>("FILE_NAME"),
+constexpr ColumnSpec kLogCorrectionColumns[] = {
+    text("CAR_NAME", 50),
+    text("BEFORE_GPS_TIME", 30),
+    text("AFTER_GPS_TIME", 30),
+    integer("WORK_SEQ", ColumnRole::WorkKey),
+    text("FILE_NAME", 100),
 };
 
-constexpr Table<Group> kGroupTable{
-    "TBL_GROUP_INFO", "SELECT * FROM TBL_GROUP_INFO ORDER BY G_THREAD DESC", kGroupColumns};
-constexpr Table<Car> kCarTable{"TBL_CAR_INFO", "SELECT * FROM TBL_CAR_INFO ORDER BY SEQ ASC",
-                               kCarColumns};
-constexpr Table<Driver> kDriverTable{
-    "TBL_DRIVER_INFO", "SELECT * FROM TBL_DRIVER_INFO ORDER BY REGIST_DATE ASC", kDriverColumns};
-constexpr Table<Work> kWorkTable{"TBL_WORK_INFO", "SELECT * FROM TBL_WORK_INFO ORDER BY SEQ ASC",
-                                 kWorkColumns};
-constexpr Table<DrvFile> kDriveFileTable{
-    "TBL_DRIVE_INFO_FILE",
-    "SELECT * FROM TBL_DRIVE_INFO_FILE WHERE WORK_SEQ <> -1 ORDER BY WORK_SEQ ASC",
-    kDriveFileColumns};
-constexpr Table<Eco> kEcoLocationTable{
-    "TBL_ECO_LOCATION", "SELECT * FROM TBL_ECO_LOCATION ORDER BY GPS_TIME, WORK_SEQ ASC",
-    kEcoLocationColumns};
-constexpr Table<Event> kEventTable{
-    "TBL_EVENT_DATA", "SELECT * FROM TBL_EVENT_DATA ORDER BY WORK_SEQ ASC", kEventColumns};
-constexpr Table<Fuel> kFuelTable{
-    "TBL_FUEL_AMOUNT", "SELECT * FROM TBL_FUEL_AMOUNT ORDER BY REGIST_DATE ASC", kFuelColumns};
-constexpr Table<LogCorrect> kLogCorrectionTable{
-    "TBL_LOG_CORRECTION", "SELECT * FROM TBL_LOG_CORRECTION ORDER BY WORK_SEQ ASC",
-    kLogCorrectionColumns};
-constexpr Table<Location> kLocationTable{
-    "TBL_LOG_LOCATION", "SELECT * FROM TBL_LOG_LOCATION ORDER BY GPS_TIME, WORK_SEQ ASC",
-    kLocationColumns};
+constexpr TableSpec kTables[kTableCount] = {
+    {TableId::Group, "TBL_GROUP_INFO", "", "G_THREAD DESC", kGroupColumns},
+    {TableId::Driver, "TBL_DRIVER_INFO", "", "REGIST_DATE ASC", kDriverColumns},
+    {TableId::Car, "TBL_CAR_INFO", "", "SEQ ASC", kCarColumns},
+    {TableId::Work, "TBL_WORK_INFO", "", "SEQ ASC", kWorkColumns},
+    {TableId::DriveFile, "TBL_DRIVE_INFO_FILE", "WORK_SEQ <> -1", "WORK_SEQ ASC",
+     kDriveFileColumns},
+    {TableId::EcoLocation, "TBL_ECO_LOCATION", "", "GPS_TIME, WORK_SEQ ASC",
+     kEcoLocationColumns},
+    {TableId::Event, "TBL_EVENT_DATA", "", "WORK_SEQ ASC", kEventColumns},
+    {TableId::Fuel, "TBL_FUEL_AMOUNT", "", "REGIST_DATE ASC", kFuelColumns},
+    {TableId::LogCorrection, "TBL_LOG_CORRECTION", "", "WORK_SEQ ASC", kLogCorrectionColumns},
+    {TableId::Location, "TBL_LOG_LOCATION", "", "GPS_TIME, WORK_SEQ ASC", kLocationColumns},
+};
 
-// The readers copy each SELECT into a fixed buffer and keep one column index per column.
-template <class R>
-constexpr bool fitsReader(const Table<R>& table) {
-    return std::string_view(table.selectSql).size() < kSelectBufferSize &&
-           table.columns.size() <= kMaxTableColumns;
+std::string fromClause(const TableSpec& table) {
+    std::string sql = " FROM ";
+    sql += table.name;
+    if (!table.where.empty()) {
+        sql += " WHERE ";
+        sql += table.where;
+    }
+    return sql;
 }
-static_assert(fitsReader(kGroupTable) && fitsReader(kCarTable) && fitsReader(kDriverTable) &&
-              fitsReader(kWorkTable) && fitsReader(kDriveFileTable) &&
-              fitsReader(kEcoLocationTable) && fitsReader(kEventTable) && fitsReader(kFuelTable) &&
-              fitsReader(kLogCorrectionTable) && fitsReader(kLocationTable));
 
 }  // namespace
 
-const Table<_tagGroupFromDB>& groupTable() {
-    return kGroupTable;
+const TableSpec& tableSpec(TableId table) {
+    return kTables[static_cast<std::size_t>(table)];
 }
-const Table<_tagCarFromDB>& carTable() {
-    return kCarTable;
+
+const char* tableName(TableId table) {
+    return tableSpec(table).name.data();
 }
-const Table<_tagDriverFromDB>& driverTable() {
-    return kDriverTable;
+
+std::string selectSql(const TableSpec& table) {
+    return "SELECT *" + fromClause(table) + " ORDER BY " + std::string(table.orderBy);
 }
-const Table<_tagWorkFromDB>& workTable() {
-    return kWorkTable;
+
+std::string countSql(const TableSpec& table) {
+    return "SELECT COUNT(*)" + fromClause(table);
 }
-const Table<_tagDrvFileFromDB>& driveFileTable() {
-    return kDriveFileTable;
+
+std::string insertSql(const TableSpec& table) {
+    std::string columns;
+    std::string values;
+    for (const ColumnSpec& column : table.columns) {
+        if (column.role == ColumnRole::Omitted) {
+            continue;
+        }
+        if (!columns.empty()) {
+            columns += ", ";
+            values += ", ";
+        }
+        columns += column.name;
+        values += '?';
+    }
+    return "INSERT INTO " + std::string(table.name) + " (" + columns + ") VALUES (" + values + ")";
 }
-const Table<_tagEcoLocationFromDB>& ecoLocationTable() {
-    return kEcoLocationTable;
+
+int columnWithRole(const TableSpec& table, ColumnRole role) {
+    for (std::size_t i = 0; i < table.columns.size(); ++i) {
+        if (table.columns[i].role == role) {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
 }
-const Table<_tagEventFromDB>& eventTable() {
-    return kEventTable;
-}
-const Table<_tagFuelFromDB>& fuelTable() {
-    return kFuelTable;
-}
-const Table<_tagLogCorrectFromDB>& logCorrectionTable() {
-    return kLogCorrectionTable;
-}
-const Table<_tagLocationFromDB>& locationTable() {
-    return kLocationTable;
+
+int columnNamed(const TableSpec& table, std::string_view name) {
+    for (std::size_t i = 0; i < table.columns.size(); ++i) {
+        if (table.columns[i].name == name) {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
 }
 
 }  // namespace dtg

@@ -1,88 +1,73 @@
-// The ten tables of the DTG and KSV databases as this program reads them, kept in one place: each
-// table's name, the SELECT text that reads it, and its columns in reading order, each bound to the
-// record field that receives it.
+// The ten tables of the DTG and KSV databases as this program reads and writes them, kept in one
+// place. Each description holds the table's name, the SELECT that reads it (the same text on
+// both databases) and its columns in reading order with their kind, field width and role. The
+// INSERT and the row count are derived from it, so no second list of columns exists anywhere.
 //
-// Columns are looked up by exact, case-sensitive name in the result of the SELECT; a table may
-// hold further columns in any order. Integer columns are parsed with parseInt32, text columns
-// stored with storeField into a field of `capacity` UTF-16 units.
-//
-// The descriptions are constants with static storage; nothing here allocates or throws.
+// The descriptions are constants with static storage; nothing here throws but std::bad_alloc.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <span>
-#include <type_traits>
-
-#include "model/Records.h"
+#include <string>
+#include <string_view>
 
 namespace dtg {
 
+// The ten tables, in the order of the integration phases.
+enum class TableId : int {
+    Group,
+    Driver,
+    Car,
+    Work,
+    DriveFile,
+    EcoLocation,
+    Event,
+    Fuel,
+    LogCorrection,
+    Location,
+};
+inline constexpr std::size_t kTableCount = 10;
+
 enum class ColumnKind { Integer, Text };
 
-// One column of a table, bound to a field of the record type that mirrors the table's rows.
-template <class Record>
-struct Column {
-    const char* name;            // upper-case column name, compared exactly
-    ColumnKind kind;             // integer (parseInt32) or text (storeField)
-    int32_t Record::*integer;    // Integer: the field
-    char16_t* (*text)(Record&);  // Text: the first unit of the field
-    std::size_t capacity;        // Text: the field's width N in UTF-16 units
+// What a column's value becomes in the KSV row.
+enum class ColumnRole {
+    Copy,      // the value as read
+    NewKey,    // SEQ: the key this row gets in the KSV database
+    WorkKey,   // WORK_SEQ: the KSV key of the work it names, or -1
+    GroupKey,  // a car's GROUP_SEQ: the KSV key of its group, or -1
+    Omitted,   // read, but left to the KSV column's default
 };
 
-// A table: its name, the one SELECT that reads it (the same text on both databases) and its
-// columns in the order the reader takes them.
-template <class Record>
-struct Table {
-    const char* name;
-    const char* selectSql;
-    std::span<const Column<Record>> columns;
+struct ColumnSpec {
+    std::string_view name;  // upper-case column name, compared exactly; the same in both
+    ColumnKind kind;
+    // Text: the field width N in UTF-16 units; a value keeps at most N - 1 of them.
+    std::size_t width;
+    ColumnRole role;
 };
 
-// The widest table (TBL_LOG_LOCATION) has 23 columns.
-inline constexpr std::size_t kMaxTableColumns = 23;
-// Every SELECT text, with its terminating 0, fits a statement buffer of this many bytes.
-inline constexpr std::size_t kSelectBufferSize = 512;
-
-const Table<_tagGroupFromDB>& groupTable();
-const Table<_tagCarFromDB>& carTable();
-const Table<_tagDriverFromDB>& driverTable();
-const Table<_tagWorkFromDB>& workTable();
-const Table<_tagDrvFileFromDB>& driveFileTable();
-const Table<_tagEcoLocationFromDB>& ecoLocationTable();
-const Table<_tagEventFromDB>& eventTable();
-const Table<_tagFuelFromDB>& fuelTable();
-const Table<_tagLogCorrectFromDB>& logCorrectionTable();
-const Table<_tagLocationFromDB>& locationTable();
-
-// ---- building column lists
-
-namespace detail {
-template <class T>
-struct MemberOf;
-template <class R, class M>
-struct MemberOf<M R::*> {
-    using Record = R;
-    using Type = M;
+struct TableSpec {
+    TableId id;
+    std::string_view name;
+    std::string_view where;    // the SELECT's filter, or empty
+    std::string_view orderBy;  // the SELECT's order
+    std::span<const ColumnSpec> columns;
 };
-}  // namespace detail
 
-template <auto Field>
-constexpr auto integerColumn(const char* name) {
-    using Record = typename detail::MemberOf<decltype(Field)>::Record;
-    static_assert(std::is_same_v<typename detail::MemberOf<decltype(Field)>::Type, int32_t>);
-    return Column<Record>{name, ColumnKind::Integer, Field, nullptr, 0};
-}
+const TableSpec& tableSpec(TableId table);
+// Name of the table in the databases, e.g. "TBL_GROUP_INFO".
+const char* tableName(TableId table);
 
-template <auto Field>
-constexpr auto textColumn(const char* name) {
-    using Record = typename detail::MemberOf<decltype(Field)>::Record;
-    using Array = typename detail::MemberOf<decltype(Field)>::Type;
-    static_assert(std::is_same_v<std::remove_extent_t<Array>, char16_t> &&
-                  std::extent_v<Array> > 0);
-    return Column<Record>{name, ColumnKind::Text, nullptr,
-                          [](Record& record) -> char16_t* { return record.*Field; },
-                          std::extent_v<Array>};
-}
+// "SELECT * FROM <name>[ WHERE <where>] ORDER BY <orderBy>".
+std::string selectSql(const TableSpec& table);
+// "SELECT COUNT(*) FROM <name>[ WHERE <where>]": the rows the SELECT gives.
+std::string countSql(const TableSpec& table);
+// "INSERT INTO <name> (<columns not omitted>) VALUES (?, ...)", columns in reading order.
+std::string insertSql(const TableSpec& table);
+// Index (in reading order) of the column with `role`, or -1.
+int columnWithRole(const TableSpec& table, ColumnRole role);
+int columnNamed(const TableSpec& table, std::string_view name);
 
 }  // namespace dtg

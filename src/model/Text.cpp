@@ -113,6 +113,30 @@ bool decodeInto(char16_t* field, std::size_t capacity, std::size_t& length, cons
 
 }  // namespace
 
+std::string_view textValue(const char* utf8, std::size_t width, std::string& scratch,
+                           std::u16string& units, bool& cut) {
+    cut = false;
+    if (utf8 == nullptr || width == 0) {
+        return {};
+    }
+    // Most values (times, codes, coordinates, the per-second samples) are short ASCII: they go
+    // out as they came, without a round trip through UTF-16.
+    const std::size_t limit = width - 1;
+    std::size_t length = 0;
+    bool ascii = true;
+    while (utf8[length] != 0 && length <= limit) {
+        ascii = ascii && static_cast<unsigned char>(utf8[length]) < 0x80;
+        ++length;
+    }
+    if (length <= limit && (ascii || utf8::is_valid(utf8, utf8 + length))) {
+        return {utf8, length};
+    }
+    units.resize(width);
+    cut = storeField(units.data(), width, utf8);
+    scratch = toUtf8(std::u16string_view(units.data()));
+    return scratch;
+}
+
 bool storeField(char16_t* field, std::size_t capacity, const char* utf8) {
     if (capacity == 0) {
         return false;

@@ -33,6 +33,14 @@ std::u16string trimControl(std::u16string_view text);
 // A null text (SQL NULL) gives 0.
 int32_t parseInt32(const char* text);
 
+// The text rule for column values: a value keeps at most `width` - 1 UTF-16 units, cut at a
+// character boundary; invalid UTF-8 is replaced as fromUtf8 does; the text ends at its first NUL;
+// a null text (SQL NULL) gives the empty text. Valid UTF-8 no longer than `width` - 1 bytes is
+// returned as it is (a view of `utf8`); anything else is rebuilt into `scratch`, and the view
+// points there. `cut` tells whether the value had to be cut.
+std::string_view textValue(const char* utf8, std::size_t width, std::string& scratch,
+                           std::u16string& units, bool& cut);
+
 // Copies UTF-8 text into a fixed field of `capacity` UTF-16 units: at most capacity - 1 units
 // followed by a terminating 0, the rest of the field zero. A longer text is cut at a character
 // boundary (never between the halves of a surrogate pair). A null text leaves the field empty.

@@ -1,20 +1,52 @@
-// The run's own message texts.
+// Every text the program shows a user, in one place: message boxes, the window's fixed texts and
+// the parts from which the completion and interruption messages are built.
 #pragma once
 
 namespace dtg::msg {
 
+// ---- the window
+inline constexpr char16_t kMessageTitle[] = u"quilm アラーム";
+inline constexpr char16_t kWindowCaption[] = u"利用者ソフト　データ統合プログラム ver 1.0.1";
+inline constexpr char16_t kBanner[] = u"利用者ソフト　データ統合プログラム";
+inline constexpr char16_t kFolderLabel[] = u"インストールフォルダ : ";
+inline constexpr char16_t kFolderButton[] = u"フォルダ選択";
+inline constexpr char16_t kStartButton[] = u"スタート";
+
+// ---- refusals before anything is opened
 inline constexpr char16_t kGuardRunning[] =
     u"VORANDEプログラムが既に実行されています。\r\nVORANDEプログラムを停止してください。";
 inline constexpr char16_t kFolderWrong[] =
     u"指定されたフォルダが間違っています。\r\nインストールされたフォルダを再選択してください。";
 inline constexpr char16_t kDtgMissing[] = u"QUILM_DTG.DBは存在しません。";
 inline constexpr char16_t kKsvMissing[] = u"KSV_DTG.DBは存在しません。";
+inline constexpr char16_t kSameFile[] =
+    u"QUILM_DTG.DBとKSV_DTG.DBが同じファイルです。\r\n統合するには別々のファイルが必要です。";
+inline constexpr char16_t kBackupFailed[] = u"KSV_DTG.DBのバックアップを作成できませんでした。";
+
+// ---- the connections
+inline constexpr char16_t kDtgFileNotFound[] = u"DTGデータベースファイルが見つかりません。";
+inline constexpr char16_t kKsvFileNotFound[] = u"KSVデータベースファイルが見つかりません。";
 inline constexpr char16_t kKsvConnectFailed[] = u"KSV DB接続が失敗します";
+
+// ---- how a run ended
 inline constexpr char16_t kCompleted[] = u"データの統合が完了しました。";
 inline constexpr char16_t kSomeNotIntegrated[] = u"一部のデータを統合できませんでした。";
 inline constexpr char16_t kInterrupted[] = u"データの統合が中断されました。";
-inline constexpr char16_t kBackupFailed[] = u"KSV_DTG.DBのバックアップを作成できませんでした。";
-inline constexpr char16_t kNotConnected[] = u"データベースを接続されていません";
-inline constexpr char16_t kNotConnectedLocation[] = u"is not connected database";
+inline constexpr char16_t kKsvUnchanged[] = u"KSV_DTG.DBは変更されていません。";
+inline constexpr char16_t kTableBeingIntegrated[] = u"統合中のテーブル：";
+inline constexpr char16_t kErrorLabel[] = u"エラー：";
+inline constexpr char16_t kBackupLabel[] = u"バックアップ：";
+
+// ---- one line per table that was not carried whole: "NAME：problem、problem（detail）"
+inline constexpr char16_t kLineNameEnd[] = u"：";
+inline constexpr char16_t kProblemSeparator[] = u"、";
+inline constexpr char16_t kDetailOpen[] = u"（";
+inline constexpr char16_t kDetailClose[] = u"）";
+inline constexpr char16_t kKsvLinePrefix[] = u"KSV ";
+inline constexpr char16_t kWritesFailed[] = u"件を書き込めませんでした";        // after a count
+inline constexpr char16_t kNotReconciled[] = u"件を照合できませんでした";      // after a count
+inline constexpr char16_t kReadStoppedBefore[] = u"読み込みが";                 // then a count
+inline constexpr char16_t kReadStoppedAfter[] = u"件目の後で中断されました";
+inline constexpr char16_t kValuesCut[] = u"個の値が項目の長さで切り詰められました";  // after a count
 
 }  // namespace dtg::msg

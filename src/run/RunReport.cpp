@@ -8,15 +8,6 @@
 
 namespace dtg {
 
-const char* tableName(TableId table) {
-    static constexpr const char* kNames[kTableCount] = {
-        "TBL_GROUP_INFO",      "TBL_DRIVER_INFO",  "TBL_CAR_INFO",   "TBL_WORK_INFO",
-        "TBL_DRIVE_INFO_FILE", "TBL_ECO_LOCATION", "TBL_EVENT_DATA", "TBL_FUEL_AMOUNT",
-        "TBL_LOG_CORRECTION",  "TBL_LOG_LOCATION",
-    };
-    return kNames[static_cast<std::size_t>(table)];
-}
-
 const char* ksvTableName(KsvTableId table) {
     static constexpr const char* kNames[kKsvTableCount] = {"TBL_GROUP_INFO", "TBL_CAR_INFO",
                                                            "TBL_DRIVER_INFO"};
@@ -40,22 +31,22 @@ std::u16string countText(int64_t count) {
 // Adds one problem to a table's line ("NAME：first、second"), with its detail in brackets.
 void appendProblem(std::u16string& line, const std::u16string& problem,
                    const std::string& detail = {}) {
-    if (line.back() != u'：') {
-        line += u"、";
+    if (line.back() != msg::kLineNameEnd[0]) {
+        line += msg::kProblemSeparator;
     }
     line += problem;
     if (!detail.empty()) {
-        line += u"（" + fromUtf8(detail) + u"）";
+        line += msg::kDetailOpen + fromUtf8(detail) + msg::kDetailClose;
     }
 }
 
 void appendReadProblems(std::u16string& line, const ReadStats& stats) {
     if (stats.stoppedEarly) {
-        appendProblem(line, u"読み込みが" + countText(stats.rowsRead) + u"件目の後で中断されました",
+        appendProblem(line, msg::kReadStoppedBefore + countText(stats.rowsRead) + msg::kReadStoppedAfter,
                       stats.stopReason);
     }
     if (stats.valuesCut > 0) {
-        appendProblem(line, countText(stats.valuesCut) + u"個の値が項目の長さで切り詰められました");
+        appendProblem(line, countText(stats.valuesCut) + msg::kValuesCut);
     }
 }
 
@@ -87,13 +78,13 @@ std::u16string completionMessage(const RunReport& report) {
         if (!tableLost(t)) {
             continue;
         }
-        std::u16string line = fromUtf8(tableName(static_cast<TableId>(i))) + u"：";
+        std::u16string line = fromUtf8(tableName(static_cast<TableId>(i))) + msg::kLineNameEnd;
         if (t.failed > 0) {
-            appendProblem(line, countText(t.failed) + u"件を書き込めませんでした",
+            appendProblem(line, countText(t.failed) + msg::kWritesFailed,
                           t.firstWriteError);
         }
         if (t.notReconciled > 0) {
-            appendProblem(line, countText(t.notReconciled) + u"件を照合できませんでした");
+            appendProblem(line, countText(t.notReconciled) + msg::kNotReconciled);
         }
         appendReadProblems(line, t.dtg);
         text += u"\r\n" + line;
@@ -102,7 +93,7 @@ std::u16string completionMessage(const RunReport& report) {
         if (!readLost(report.ksv[i])) {
             continue;
         }
-        std::u16string line = u"KSV " + fromUtf8(ksvTableName(static_cast<KsvTableId>(i))) + u"：";
+        std::u16string line = msg::kKsvLinePrefix + fromUtf8(ksvTableName(static_cast<KsvTableId>(i))) + msg::kLineNameEnd;
         appendReadProblems(line, report.ksv[i]);
         text += u"\r\n" + line;
     }
@@ -111,12 +102,14 @@ std::u16string completionMessage(const RunReport& report) {
 
 std::u16string interruptionMessage(const RunReport& report) {
     std::u16string text = msg::kInterrupted;
+    text += u"\r\n";
+    text += msg::kKsvUnchanged;
     if (report.currentTable) {
-        text += u"\r\n統合中のテーブル：" + fromUtf8(tableName(*report.currentTable));
+        text += u"\r\n" + (msg::kTableBeingIntegrated + fromUtf8(tableName(*report.currentTable)));
     }
-    text += u"\r\nエラー：" + fromUtf8(report.interruptionError);
+    text += u"\r\n" + (msg::kErrorLabel + fromUtf8(report.interruptionError));
     if (!report.backupPath.empty()) {
-        text += u"\r\nバックアップ：" + report.backupPath;
+        text += u"\r\n" + (msg::kBackupLabel + report.backupPath);
     }
     return text;
 }

@@ -9,25 +9,10 @@
 #include <optional>
 #include <string>
 
+#include "model/RowReader.h"
+#include "model/Tables.h"
+
 namespace dtg {
-
-// The ten tables, in the order of the integration phases.
-enum class TableId : int {
-    Group,
-    Driver,
-    Car,
-    Work,
-    DriveFile,
-    EcoLocation,
-    Event,
-    Fuel,
-    LogCorrection,
-    Location,
-};
-inline constexpr std::size_t kTableCount = 10;
-
-// Name of the table in the databases, e.g. "TBL_GROUP_INFO".
-const char* tableName(TableId table);
 
 // The three KSV tables that are read for reconciliation.
 enum class KsvTableId : int { Group, Car, Driver };
@@ -44,14 +29,6 @@ enum class RunOutcome {
     BackupFailed,         // the backup could not be made; nothing was opened
     OpenFailed,           // a database could not be opened
     Interrupted,          // an exception left the phases part-way
-};
-
-// What one reader saw.
-struct ReadStats {
-    int64_t rowsRead = 0;
-    int64_t valuesCut = 0;      // text values cut to their field width
-    bool stoppedEarly = false;  // a row failed and the read ended there
-    std::string stopReason;     // the error text of that row, when known
 };
 
 struct TableReport {

@@ -12,12 +12,12 @@
 #include <string>
 #include <system_error>
 
-#include "db/Sqlite.h"
+#include "db/Database.h"
+#include "shell/Backup.h"
 #include "model/Text.h"
 #include "run/Messages.h"
 #include "shell/FileSystem.h"
 #include "shell/MappedCopy.h"
-#include "shell/TfrmMain.h"
 #include "shell/UniqueFd.h"
 
 namespace dtg {
@@ -39,21 +39,16 @@ std::u16string stampOf(const std::tm& time) {
     return fromUtf8(text);
 }
 
-bool isWalMode(SqliteDb& db) {
-    SqliteQuery query = db.runQuery("PRAGMA journal_mode;");
-    const char* mode = query.atEnd() ? nullptr : query.fieldText(0);
-    const bool wal = mode != nullptr && (std::string(mode) == "wal" || std::string(mode) == "WAL");
-    query.finishStatement();
-    return wal;
+bool isWalMode(Database& db) {
+    const std::string mode = db.queryText("PRAGMA journal_mode;");
+    return mode == "wal" || mode == "WAL";
 }
 
 // Copies every committed page of the log into the database file and empties the log. Answers
 // false when a reader or writer kept it from completing (its first column, busy, is not 0).
-bool checkpointWal(SqliteDb& db) {
-    SqliteQuery query = db.runQuery("PRAGMA wal_checkpoint(TRUNCATE);");
-    const bool done = !query.atEnd() && parseInt32(query.fieldText(0)) == 0;
-    query.finishStatement();
-    return done;
+bool checkpointWal(Database& db) {
+    Statement checkpoint = db.prepare("PRAGMA wal_checkpoint(TRUNCATE);");
+    return checkpoint.step() && parseInt32(checkpoint.columnText(0)) == 0;
 }
 
 bool walIsEmpty(const std::string& databasePath) {
@@ -74,8 +69,8 @@ std::string copyConsistently(FormView& view, const std::string& ksvPath,
     if (::stat(ksvPath.c_str(), &info) != 0) {
         return "stat : " + systemText(errno);
     }
-    SqliteDb db;
-    db.openDatabase(ksvPath.c_str());
+    Database db;
+    db.open(ksvPath);
 
     // With the read lock held, no other process can commit in rollback-journal mode, and a hot
     // journal of a crashed writer has been rolled back, so the file holds one committed state.
@@ -88,11 +83,11 @@ std::string copyConsistently(FormView& view, const std::string& ksvPath,
         if (wal && !checkpointWal(db)) {
             return "PRAGMA wal_checkpoint(TRUNCATE); could not complete";
         }
-        db.executeStatement("BEGIN;");
-        db.runQuery("SELECT count(*) FROM sqlite_master;").finishStatement();
+        db.execute("BEGIN;");
+        db.queryText("SELECT count(*) FROM sqlite_master;");
         locked = !wal || walIsEmpty(ksvPath);
         if (!locked) {
-            db.executeStatement("COMMIT;");
+            db.execute("COMMIT;");
         }
     }
     if (!locked) {
@@ -107,8 +102,8 @@ std::string copyConsistently(FormView& view, const std::string& ksvPath,
         }
         return reason;
     }
-    db.executeStatement("COMMIT;");
-    db.closeDatabase();
+    db.execute("COMMIT;");
+    db.close();
     copy.source.close();
 
     // A backup that a power cut can lose is no backup: the file, then its folder entry.
@@ -128,18 +123,15 @@ std::string copyConsistently(FormView& view, const std::string& ksvPath,
 
 }  // namespace
 
-int32_t TfrmMain::copyFileMapped(const std::u16string& source, const std::u16string& destination,
-                                 bool overwrite) {
-    return dtg::copyFileMapped(view, toUtf8(source), toUtf8(destination), overwrite, false).result;
-}
-
-bool TfrmMain::backupKsvDatabase(const std::u16string& folder, const std::u16string& ksvPath) {
+std::optional<std::u16string> backupKsvDatabase(FormView& view, const std::u16string& folder,
+                                                const std::u16string& ksvPath,
+                                                const std::function<std::tm()>& localTime) {
     std::u16string backupPath;
     std::string reason;
     try {
         std::tm now{};
-        if (env.localTime) {
-            now = env.localTime();
+        if (localTime) {
+            now = localTime();
         } else {
             const std::time_t seconds = std::time(nullptr);
             ::localtime_r(&seconds, &now);
@@ -148,15 +140,14 @@ bool TfrmMain::backupKsvDatabase(const std::u16string& folder, const std::u16str
         reason = copyConsistently(view, toUtf8(ksvPath), toUtf8(backupPath));
     } catch (const SqliteException& e) {
         reason = "KSV e.errorCode() : " + std::to_string(e.errorCode()) +
-                 ", e.errorMessage() : " + (e.errorMessage() != nullptr ? e.errorMessage() : "");
+                 ", e.errorMessage() : " + e.what();
     } catch (const std::exception& e) {
         reason = e.what();
     } catch (...) {
         reason = "unknown error";
     }
     if (reason.empty()) {
-        report.backupPath = backupPath;
-        return true;
+        return backupPath;
     }
     std::u16string text = msg::kBackupFailed;
     text += u"\r\n" + fromUtf8(reason);
@@ -164,7 +155,7 @@ bool TfrmMain::backupKsvDatabase(const std::u16string& folder, const std::u16str
         text += u"\r\n" + backupPath;
     }
     view.showMessage(text);
-    return false;
+    return std::nullopt;
 }
 
 }  // namespace dtg

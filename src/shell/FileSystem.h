@@ -17,6 +17,9 @@ std::string_view fileNameOfPath(std::string_view path);
 
 // True when `path` names a regular file (links followed); a directory is not a file.
 bool fileExists(const std::u16string& path);
+// True when both paths name the same file (links followed: same device and inode); false also
+// when either cannot be examined.
+bool sameFile(const std::u16string& a, const std::u16string& b);
 // True when `path` names a directory (links followed); false also when the test fails.
 bool directoryExists(const std::u16string& path);
 

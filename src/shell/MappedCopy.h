@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "shell/FormView.h"
+#include "run/FormView.h"
 #include "shell/UniqueFd.h"
 
 namespace dtg {

@@ -11,7 +11,6 @@
 
 #include "model/Text.h"
 #include "shell/FileSystem.h"
-#include "shell/TfrmMain.h"
 
 namespace dtg {
 
@@ -179,11 +178,6 @@ std::string runningProgramPath() {
         }
         buffer.resize(buffer.size() * 2);
     }
-}
-
-std::u16string TfrmMain::readSetting(const std::u16string& section, const std::u16string& key,
-                                     const std::u16string& defaultValue) const {
-    return readIniValue(env.settingsPath, section, key, defaultValue);
 }
 
 }  // namespace dtg

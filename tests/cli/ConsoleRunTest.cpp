@@ -74,7 +74,9 @@ TEST(ConsoleRunTest, ExitStatusAndMessagesForEachEnding) {
              test::makeInstallFolder(root, kRows + "DROP TABLE TBL_EVENT_DATA;");
              return root.string();
          },
-         4, "データの統合が中断されました。\r\n統合中のテーブル：TBL_EVENT_DATA\r\n"},
+         4,
+         "データの統合が中断されました。\r\nKSV_DTG.DBは変更されていません。\r\n"
+         "統合中のテーブル：TBL_EVENT_DATA\r\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -133,7 +135,10 @@ TEST(ConsoleRunTest, JsonSummaryOfAnInterruptedRunNamesTheTableAndTheError) {
     const nlohmann::json summary = nlohmann::json::parse(outcome.out);
     EXPECT_EQ(summary["outcome"], "interrupted");
     EXPECT_EQ(summary["interruptedAt"], "TBL_FUEL_AMOUNT");
-    EXPECT_EQ(summary["error"], "DB_LAYER_ERROR[1000]: Null statement handle");
+    // The layer's own text, and on the next line what caused it.
+    EXPECT_EQ(summary["error"],
+              "DB_LAYER_ERROR[1000]: Null statement handle\r\n"
+              "SQLITE_ERROR[1]: no such table: TBL_FUEL_AMOUNT");
 }
 
 }  // namespace

@@ -17,8 +17,10 @@
 #include <vector>
 
 #include "TestSupport.h"
-#include "db/Sqlite.h"
-#include "shell/TfrmMain.h"
+#include "db/Database.h"
+#include "shell/Backup.h"
+#include "shell/MainForm.h"
+#include "shell/MappedCopy.h"
 
 namespace dtg {
 namespace {
@@ -65,6 +67,13 @@ FormEnvironment clockAt(const std::tm& time) {
     FormEnvironment env;
     env.localTime = [time] { return time; };
     return env;
+}
+
+// The backup step alone, with the clock at `time`; the backup's path, or nothing.
+std::optional<std::u16string> backUp(RecordingView& view, const fs::path& folder,
+                                     const fs::path& ksv, const std::tm& time) {
+    return backupKsvDatabase(view, utf16(folder.string()), utf16(ksv.string()),
+                             [time] { return time; });
 }
 
 TEST(MappedCopyTest, ContentsResultsAndProgress) {
@@ -130,9 +139,8 @@ TEST(MappedCopyTest, ContentsResultsAndProgress) {
             writeFile(destination, *c.destination);
         }
         RecordingView view;
-        TfrmMain form(view, FormEnvironment{});
         EXPECT_EQ(
-            form.copyFileMapped(utf16(source.string()), utf16(destination.string()), c.overwrite),
+            copyFileMapped(view, source.string(), destination.string(), c.overwrite, false).result,
             c.result);
         EXPECT_EQ(view.progressMaxima(), c.maxima);
         EXPECT_EQ(view.progressPositions(), c.positions);
@@ -191,8 +199,7 @@ TEST(MappedCopyTest, FilesThatCannotTakePart) {
         const auto [source, destination] = c.prepare(dir.path());
         const std::optional<std::string> sourceBefore = readFile(source);
         RecordingView view;
-        TfrmMain form(view, FormEnvironment{});
-        EXPECT_EQ(form.copyFileMapped(utf16(source.string()), utf16(destination.string()), true),
+        EXPECT_EQ(copyFileMapped(view, source.string(), destination.string(), true, false).result,
                   c.result);
         EXPECT_EQ(view.progressPositions(), std::vector<int32_t>{0});
         EXPECT_EQ(readFile(source), sourceBefore) << "the source must stay as it was";
@@ -215,11 +222,11 @@ TEST(BackupTest, NamedAfterTheLocalTimeAndAnExactCopy) {
         const test::InstallFolder install = test::makeInstallFolder(
             dir.path(), "", "INSERT INTO TBL_GROUP_INFO (SEQ, GROUP_NAME) VALUES (1, 'g');");
         RecordingView view;
-        TfrmMain form(view, clockAt(c.time));
         const fs::path expected = install.root / "quilm_sqlite_db" / c.fileName;
-        ASSERT_TRUE(form.backupKsvDatabase(utf16(dir.str()), utf16(install.ksv.string())));
+        const std::optional<std::u16string> backup = backUp(view, dir.path(), install.ksv, c.time);
+        ASSERT_TRUE(backup);
         EXPECT_TRUE(view.messages().empty());
-        EXPECT_EQ(utf8(form.lastReport().backupPath), expected.string());
+        EXPECT_EQ(utf8(*backup), expected.string());
         ASSERT_TRUE(fs::exists(expected));
         EXPECT_TRUE(readFile(expected) == readFile(install.ksv));
         EXPECT_EQ(test::queryValue(expected, "SELECT GROUP_NAME FROM TBL_GROUP_INFO;"), "g");
@@ -230,11 +237,10 @@ TEST(BackupTest, ASecondBackupInTheSameSecondReplacesTheFirst) {
     TempDir dir;
     const test::InstallFolder install = test::makeInstallFolder(dir.path());
     RecordingView view;
-    TfrmMain form(view, clockAt(localTime(2024, 3, 15, 14, 7, 9)));
-    const std::u16string folder = utf16(dir.str());
-    ASSERT_TRUE(form.backupKsvDatabase(folder, utf16(install.ksv.string())));
+    const std::tm time = localTime(2024, 3, 15, 14, 7, 9);
+    ASSERT_TRUE(backUp(view, dir.path(), install.ksv, time));
     test::execSql(install.ksv, "INSERT INTO TBL_GROUP_INFO (SEQ, GROUP_NAME) VALUES (7, 'later');");
-    ASSERT_TRUE(form.backupKsvDatabase(folder, utf16(install.ksv.string())));
+    ASSERT_TRUE(backUp(view, dir.path(), install.ksv, time));
     const fs::path backup = install.root / "quilm_sqlite_db" / "KSV_DTG_240315140709.DB";
     EXPECT_TRUE(readFile(backup) == readFile(install.ksv));
     EXPECT_EQ(test::queryValue(backup, "SELECT GROUP_NAME FROM TBL_GROUP_INFO WHERE SEQ = 7;"),
@@ -247,8 +253,7 @@ TEST(BackupTest, AnEmptyKsvFileIsBackedUpEmpty) {
     const fs::path ksv = dir.path() / "quilm_sqlite_db" / "KSV_DTG.DB";
     writeFile(ksv, "");
     RecordingView view;
-    TfrmMain form(view, clockAt(localTime(2024, 3, 15, 14, 7, 9)));
-    ASSERT_TRUE(form.backupKsvDatabase(utf16(dir.str()), utf16(ksv.string())));
+    ASSERT_TRUE(backUp(view, dir.path(), ksv, localTime(2024, 3, 15, 14, 7, 9)));
     EXPECT_EQ(readFile(dir.path() / "quilm_sqlite_db" / "KSV_DTG_240315140709.DB"), std::string());
     EXPECT_EQ(fs::file_size(ksv), 0u);
 }
@@ -257,23 +262,22 @@ TEST(BackupTest, CommittedRowsStillInTheWriteAheadLogAreInTheBackup) {
     TempDir dir;
     const test::InstallFolder install = test::makeInstallFolder(dir.path());
     // A writer that keeps its connection open, so that its log is not folded in when it closes.
-    SqliteDb writer;
-    writer.openDatabase(install.ksv.string().c_str());
-    writer.runQuery("PRAGMA journal_mode=WAL;").finishStatement();
-    writer.executeStatement("PRAGMA wal_autocheckpoint=0;");
-    writer.executeStatement(
+    Database writer;
+    writer.open(install.ksv.string());
+    writer.queryText("PRAGMA journal_mode=WAL;");
+    writer.execute("PRAGMA wal_autocheckpoint=0;");
+    writer.execute(
         "CREATE TABLE EXTRA (X BLOB);"
         "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 200) "
         "INSERT INTO EXTRA SELECT randomblob(1000) FROM n;");
     ASSERT_GT(fs::file_size(install.ksv.string() + "-wal"), 0u);
 
     RecordingView view;
-    TfrmMain form(view, clockAt(localTime(2024, 3, 15, 14, 7, 9)));
-    ASSERT_TRUE(form.backupKsvDatabase(utf16(dir.str()), utf16(install.ksv.string())));
+    ASSERT_TRUE(backUp(view, dir.path(), install.ksv, localTime(2024, 3, 15, 14, 7, 9)));
     const fs::path backup = install.root / "quilm_sqlite_db" / "KSV_DTG_240315140709.DB";
     EXPECT_EQ(test::queryValue(backup, "PRAGMA integrity_check;"), "ok");
     EXPECT_EQ(test::queryValue(backup, "SELECT count(*) FROM EXTRA;"), "200");
-    writer.closeDatabase();
+    writer.close();
 }
 
 // A second process that commits rows one by one into the database until it is stopped or has
@@ -290,11 +294,11 @@ class WriterProcess {
             ::close(ready[0]);
             int status = 0;
             try {
-                SqliteDb db;
-                db.openDatabase(database.string().c_str());
-                db.executeStatement("PRAGMA synchronous=OFF;");
+                Database db;
+                db.open(database.string());
+                db.execute("PRAGMA synchronous=OFF;");
                 for (int i = 0; i < 20000; ++i) {
-                    db.executeStatement(
+                    db.execute(
                         "INSERT INTO EXTRA VALUES (randomblob(3000));"
                         "DELETE FROM EXTRA WHERE rowid = (SELECT min(rowid) FROM EXTRA) "
                         "AND (SELECT count(*) FROM EXTRA) > 1500;");
@@ -339,9 +343,10 @@ TEST(BackupTest, ConsistentWhileAnotherProcessWrites) {
     for (int second = 0; second < 6; ++second) {
         SCOPED_TRACE(second);
         RecordingView view;
-        TfrmMain form(view, clockAt(localTime(2024, 3, 15, 14, 7, second)));
-        ASSERT_TRUE(form.backupKsvDatabase(utf16(dir.str()), utf16(install.ksv.string())));
-        const fs::path backup = utf8(form.lastReport().backupPath);
+        const std::optional<std::u16string> made =
+            backUp(view, dir.path(), install.ksv, localTime(2024, 3, 15, 14, 7, second));
+        ASSERT_TRUE(made);
+        const fs::path backup = utf8(*made);
         EXPECT_EQ(test::queryValue(backup, "PRAGMA integrity_check;"), "ok");
         EXPECT_GE(std::stoi(test::queryValue(backup, "SELECT count(*) FROM EXTRA;")), 1500);
     }
@@ -360,9 +365,9 @@ TEST(BackupTest, ABackupThatCannotBeMadeRefusesTheRun) {
     const std::optional<std::string> dtgBefore = readFile(install.dtg);
 
     RecordingView view;
-    TfrmMain form(view, clockAt(localTime(2024, 3, 15, 14, 7, 9)));
+    MainForm form(view, clockAt(localTime(2024, 3, 15, 14, 7, 9)));
     view.presetFolder(utf16(dir.str()));
-    form.btnSearchStartClick();
+    form.startClicked();
 
     const std::vector<std::string> messages = view.messagesUtf8();
     ASSERT_EQ(messages.size(), 1u);
@@ -371,10 +376,6 @@ TEST(BackupTest, ABackupThatCannotBeMadeRefusesTheRun) {
     EXPECT_NE(messages[0].find("copyFileMapped : -3"), std::string::npos) << messages[0];
     EXPECT_EQ(form.lastReport().outcome, RunOutcome::BackupFailed);
     EXPECT_TRUE(form.lastReport().backupPath.empty());
-    EXPECT_FALSE(form.dbDtg.isOpen());
-    EXPECT_FALSE(form.dbKsv.isOpen());
-    EXPECT_EQ(form.isDtgOpen, 0);
-    EXPECT_EQ(form.isKsvOpen, 0);
     EXPECT_TRUE(readFile(install.ksv) == ksvBefore);
     EXPECT_TRUE(readFile(install.dtg) == dtgBefore);
     EXPECT_EQ(readFile(blocked / "inside"), std::string("x"));
@@ -385,8 +386,7 @@ TEST(BackupTest, AMissingKsvFileIsNotCreatedByTheBackup) {
     fs::create_directories(dir.path() / "quilm_sqlite_db");
     const fs::path ksv = dir.path() / "quilm_sqlite_db" / "KSV_DTG.DB";
     RecordingView view;
-    TfrmMain form(view, clockAt(localTime(2024, 3, 15, 14, 7, 9)));
-    EXPECT_FALSE(form.backupKsvDatabase(utf16(dir.str()), utf16(ksv.string())));
+    EXPECT_FALSE(backUp(view, dir.path(), ksv, localTime(2024, 3, 15, 14, 7, 9)));
     ASSERT_EQ(view.messages().size(), 1u);
     EXPECT_EQ(
         view.messagesUtf8()[0].rfind("KSV_DTG.DBのバックアップを作成できませんでした。\r\n", 0),
@@ -401,9 +401,9 @@ TEST(BackupTest, StartBacksUpTheKsvDatabaseAsItWasBeforeTheRun) {
         "INSERT INTO TBL_GROUP_INFO (SEQ, GROUP_NAME) VALUES (1, 'ksv');");
     const std::optional<std::string> ksvBefore = readFile(install.ksv);
     RecordingView view;
-    TfrmMain form(view, clockAt(localTime(2024, 3, 15, 14, 7, 9)));
+    MainForm form(view, clockAt(localTime(2024, 3, 15, 14, 7, 9)));
     view.presetFolder(utf16(dir.str()));
-    form.btnSearchStartClick();
+    form.startClicked();
     const fs::path backup = install.root / "quilm_sqlite_db" / "KSV_DTG_240315140709.DB";
     EXPECT_EQ(utf8(form.lastReport().backupPath), backup.string());
     EXPECT_TRUE(readFile(backup) == ksvBefore);

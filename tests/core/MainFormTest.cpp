@@ -9,7 +9,7 @@
 #include <string>
 
 #include "TestSupport.h"
-#include "shell/TfrmMain.h"
+#include "shell/MainForm.h"
 
 namespace dtg {
 namespace {
@@ -118,8 +118,8 @@ TEST(MainFormTest, ActivationSetsTheFolderFromTheSettings) {
         const std::string expected = c.prepare(fixture);
         RecordingView view;
         view.presetFolder(u"/previous text");
-        TfrmMain form(view, fixture.environment());
-        form.FormActivate();
+        MainForm form(view, fixture.environment());
+        form.activated();
         ASSERT_EQ(view.calls.size(), 1u);
         EXPECT_EQ(view.calls[0].kind, RecordingView::Kind::FolderText);
         EXPECT_EQ(utf8(view.folderText()), expected);
@@ -141,8 +141,8 @@ TEST(MainFormTest, FolderButtonSetsOrEmptiesTheFolder) {
         RecordingView view;
         view.presetFolder(u"/shown before");
         view.queueFolderAnswer(c.answer);
-        TfrmMain form(view, FormEnvironment{});
-        form.btnKsvInstallFileClick();
+        MainForm form(view, FormEnvironment{});
+        form.folderButtonClicked();
         ASSERT_EQ(view.calls.size(), 1u);
         EXPECT_EQ(view.calls[0].kind, RecordingView::Kind::FolderText);
         EXPECT_EQ(utf8(view.folderText()), utf8(c.expected));
@@ -153,17 +153,17 @@ TEST(MainFormTest, TheNextActivationReplacesAPickedFolderWithTheSettingsAnew) {
     FormFixture fixture(true);
     fixture.writeSettings("[VORANDE]\nINSTALLPATH=" + fixture.chosen.string() + "\n");
     RecordingView view;
-    TfrmMain form(view, fixture.environment());
-    form.FormActivate();
+    MainForm form(view, fixture.environment());
+    form.activated();
     EXPECT_EQ(utf8(view.folderText()), fixture.chosen.string());
 
     view.queueFolderAnswer(u"/picked");
-    form.btnKsvInstallFileClick();
+    form.folderButtonClicked();
     EXPECT_EQ(utf8(view.folderText()), "/picked");
 
     // The settings file changed meanwhile: the activation reads it again.
     fixture.writeSettings("[VORANDE]\nINSTALLPATH=\n");
-    form.FormActivate();
+    form.activated();
     EXPECT_EQ(utf8(view.folderText()), fixture.defaultFolder.string());
 }
 

@@ -6,7 +6,7 @@
 #include <functional>
 
 #include "TestSupport.h"
-#include "shell/TfrmMain.h"
+#include "shell/MainForm.h"
 
 namespace dtg {
 namespace {
@@ -68,14 +68,11 @@ TEST(RunFrameTest, RefusalsShowTheirMessageAndOpenNothing) {
         SCOPED_TRACE(c.name);
         TempDir dir;
         RecordingView view;
-        TfrmMain form(view, FormEnvironment{});
+        MainForm form(view, FormEnvironment{});
         view.presetFolder(c.prepare(dir.path()));
-        form.btnSearchStartClick();
+        form.startClicked();
         EXPECT_EQ(view.messagesUtf8(), c.messages);
         EXPECT_EQ(form.lastReport().outcome, c.outcome);
-        EXPECT_EQ(form.isDtgOpen, 0);
-        EXPECT_EQ(form.isKsvOpen, 0);
-        EXPECT_FALSE(form.dbDtg.isOpen());
     }
 }
 
@@ -83,23 +80,21 @@ TEST(RunFrameTest, TwoDatabasesCompleteAndAreClosedAgain) {
     TempDir dir;
     test::makeInstallFolder(dir.path());
     RecordingView view;
-    TfrmMain form(view, FormEnvironment{});
+    MainForm form(view, FormEnvironment{});
     // Surrounding spaces and a trailing tab are trimmed away.
     view.presetFolder(u"  " + utf16(dir.str()) + u"\t");
-    form.btnSearchStartClick();
+    form.startClicked();
     EXPECT_EQ(view.messagesUtf8(), std::vector<std::string>{"データの統合が完了しました。"});
     EXPECT_EQ(form.lastReport().outcome, RunOutcome::Completed);
-    EXPECT_FALSE(form.dbDtg.isOpen());
-    EXPECT_FALSE(form.dbKsv.isOpen());
 }
 
 TEST(RunFrameTest, ATrailingSeparatorDoublesItAndStillFindsTheFiles) {
     TempDir dir;
     test::makeInstallFolder(dir.path());
     RecordingView view;
-    TfrmMain form(view, FormEnvironment{});
+    MainForm form(view, FormEnvironment{});
     view.presetFolder(utf16(dir.str()) + u"/");
-    form.btnSearchStartClick();
+    form.startClicked();
     EXPECT_EQ(form.lastReport().outcome, RunOutcome::Completed);
 }
 
@@ -120,22 +115,20 @@ TEST(RunFrameTest, DtgDatabaseThatCannotOpenShowsOnlyItsOwnMessage) {
     std::ofstream(root / "quilm_sqlite_db" / "QUILM_DTG.DB") << "x";
 
     RecordingView view;
-    TfrmMain form(view, FormEnvironment{});
+    MainForm form(view, FormEnvironment{});
     view.presetFolder(utf16(root.string()));
-    form.btnSearchStartClick();
+    form.startClicked();
     EXPECT_EQ(view.messagesUtf8(),
               std::vector<std::string>{"DTG e.errorCode() : 14, e.errorMessage() : "
                                        "SQLITE_CANTOPEN[14]: unable to open database file \r\n"});
     EXPECT_EQ(form.lastReport().outcome, RunOutcome::OpenFailed);
-    EXPECT_EQ(form.isDtgOpen, 0);
-    EXPECT_EQ(form.isKsvOpen, 0);
 }
 
 TEST(RunFrameTest, AKsvDatabaseThatCannotOpenClosesTheDtgDatabaseAgain) {
     TempDir dir;
     const auto site = test::makeInstallFolder(dir.path());
     RecordingView view;
-    TfrmMain form(view, FormEnvironment{});
+    MainForm form(view, FormEnvironment{});
     view.presetFolder(utf16(dir.str()));
     // The KSV file goes away once the backup has it open, before the run opens the databases.
     view.onCall = [&](const RecordingView::Call& call) {
@@ -144,14 +137,11 @@ TEST(RunFrameTest, AKsvDatabaseThatCannotOpenClosesTheDtgDatabaseAgain) {
             fs::create_directory(site.ksv);
         }
     };
-    form.btnSearchStartClick();
+    form.startClicked();
     EXPECT_EQ(view.messagesUtf8(),
               (std::vector<std::string>{"KSVデータベースファイルが見つかりません。",
                                         "KSV DB接続が失敗します"}));
     EXPECT_EQ(form.lastReport().outcome, RunOutcome::OpenFailed);
-    EXPECT_EQ(form.isDtgOpen, 0);
-    EXPECT_FALSE(form.dbDtg.isOpen());
-    EXPECT_EQ(form.isKsvOpen, 0);
 }
 
 }  // namespace

@@ -18,7 +18,8 @@
 
 #include "TestSupport.h"
 #include "shell/Settings.h"
-#include "shell/TfrmMain.h"
+#include "shell/Guard.h"
+#include "shell/MainForm.h"
 
 extern char** environ;
 
@@ -35,10 +36,17 @@ namespace fs = std::filesystem;
 
 // A form whose settings file is `settings`.
 struct SettingsForm {
-    explicit SettingsForm(const fs::path& settings)
-        : form(view, FormEnvironment{settings.string(), kDefaultInstallFolder, nullptr}) {}
+    explicit SettingsForm(const fs::path& settings_)
+        : settings(settings_.string()),
+          form(view, FormEnvironment{settings, kDefaultInstallFolder, nullptr}) {}
+    std::u16string readSetting(const std::u16string& section, const std::u16string& key,
+                               const std::u16string& defaultValue) const {
+        return readIniValue(settings, section, key, defaultValue);
+    }
+    bool guardPasses() const { return isAnalysisProgramStopped(settings); }
+    std::string settings;
     RecordingView view;
-    TfrmMain form;
+    MainForm form;
 };
 
 TEST(SettingsTest, FindsEntriesAsTheProfileFormatDoes) {
@@ -91,7 +99,7 @@ TEST(SettingsTest, FindsEntriesAsTheProfileFormatDoes) {
             writeFile(settings, *c.file);
         }
         SettingsForm f(settings);
-        EXPECT_EQ(utf8(f.form.readSetting(c.section, c.key, u"<default>")), utf8(c.expected));
+        EXPECT_EQ(utf8(f.readSetting(c.section, c.key, u"<default>")), utf8(c.expected));
     }
 }
 
@@ -124,7 +132,7 @@ TEST(SettingsTest, LongValuesAreCutTo2047Characters) {
         const fs::path settings = dir.path() / "s.INI";
         writeFile(settings, "[VORANDE]\nINSTALLPATH=" + c.value + "\n");
         SettingsForm f(settings);
-        const std::u16string value = f.form.readSetting(u"VORANDE", u"INSTALLPATH", u"");
+        const std::u16string value = f.readSetting(u"VORANDE", u"INSTALLPATH", u"");
         EXPECT_EQ(value.size(), c.expected.size());
         EXPECT_TRUE(value == c.expected);
     }
@@ -137,20 +145,20 @@ TEST(SettingsTest, TheTailOfAnOverlongLineIsNoEntryOfItsOwn) {
     writeFile(settings,
               "[VORANDE]\nNOTE=x" + std::string(100000, ' ') + "EXENAME=evil\nEXENAME=good\n");
     SettingsForm f(settings);
-    EXPECT_EQ(utf8(f.form.readSetting(u"VORANDE", u"EXENAME", u"")), "good");
+    EXPECT_EQ(utf8(f.readSetting(u"VORANDE", u"EXENAME", u"")), "good");
 }
 
 TEST(SettingsTest, EveryCallReadsTheFileAnew) {
     TempDir dir;
     const fs::path settings = dir.path() / "s.INI";
     SettingsForm f(settings);
-    EXPECT_EQ(utf8(f.form.readSetting(u"VORANDE", u"EXENAME", u"none")), "none");
+    EXPECT_EQ(utf8(f.readSetting(u"VORANDE", u"EXENAME", u"none")), "none");
     writeFile(settings, "[VORANDE]\nEXENAME=first\n");
-    EXPECT_EQ(utf8(f.form.readSetting(u"VORANDE", u"EXENAME", u"none")), "first");
+    EXPECT_EQ(utf8(f.readSetting(u"VORANDE", u"EXENAME", u"none")), "first");
     writeFile(settings, "[VORANDE]\nEXENAME=second\n");
-    EXPECT_EQ(utf8(f.form.readSetting(u"VORANDE", u"EXENAME", u"none")), "second");
+    EXPECT_EQ(utf8(f.readSetting(u"VORANDE", u"EXENAME", u"none")), "second");
     fs::remove(settings);
-    EXPECT_EQ(utf8(f.form.readSetting(u"VORANDE", u"EXENAME", u"none")), "none");
+    EXPECT_EQ(utf8(f.readSetting(u"VORANDE", u"EXENAME", u"none")), "none");
 }
 
 TEST(SettingsTest, SettingsFileOfAProgram) {
@@ -251,14 +259,14 @@ TEST(GuardTest, ARunningProgramIsFoundByEachOfItsNames) {
         const fs::path settings = dir.path() / "s.INI";
         writeFile(settings, std::string("[VORANDE]\nEXENAME=") + c.exeName + "\n");
         SettingsForm f(settings);
-        ASSERT_TRUE(f.form.isAnalysisProgramStopped()) << "found before it was started";
+        ASSERT_TRUE(f.guardPasses()) << "found before it was started";
 
         ChildProcess child(c.program(dir.path()).string(), c.firstArgument);
         ASSERT_TRUE(child.started());
-        EXPECT_FALSE(f.form.isAnalysisProgramStopped());
+        EXPECT_FALSE(f.guardPasses());
 
         child.stop();
-        EXPECT_TRUE(f.form.isAnalysisProgramStopped());
+        EXPECT_TRUE(f.guardPasses());
         EXPECT_TRUE(f.view.calls.empty());
     }
 }
@@ -285,7 +293,7 @@ TEST(GuardTest, NamesThatNeverMatchLetTheRunPass) {
             writeFile(settings, *c.file);
         }
         SettingsForm f(settings);
-        EXPECT_TRUE(f.form.isAnalysisProgramStopped());
+        EXPECT_TRUE(f.guardPasses());
     }
 }
 
@@ -299,7 +307,7 @@ TEST(GuardTest, StartWithTheProgramRunningShowsOnlyTheGuardMessage) {
 
     SettingsForm f(settings);
     f.view.presetFolder(utf16(install.root.string()));
-    f.form.btnSearchStartClick();
+    f.form.startClicked();
 
     EXPECT_EQ(f.view.messagesUtf8(),
               std::vector<std::string>{"VORANDEプログラムが既に実行されています。\r\n"
@@ -307,8 +315,6 @@ TEST(GuardTest, StartWithTheProgramRunningShowsOnlyTheGuardMessage) {
     EXPECT_EQ(f.view.calls.size(), 1u) << "no progress, no folder text";
     EXPECT_EQ(f.form.lastReport().outcome, RunOutcome::Refused);
     EXPECT_TRUE(f.form.lastReport().backupPath.empty());
-    EXPECT_FALSE(f.form.dbDtg.isOpen());
-    EXPECT_FALSE(f.form.dbKsv.isOpen());
     std::vector<std::string> files;
     for (const auto& entry : fs::directory_iterator(install.root / "quilm_sqlite_db")) {
         files.push_back(entry.path().filename().string());

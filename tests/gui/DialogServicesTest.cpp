@@ -17,7 +17,7 @@
 
 #include "GuiDoubles.h"
 #include "TestSupport.h"
-#include "db/Sqlite.h"
+#include "db/Database.h"
 #include "gui/Dialogs.h"
 
 namespace dtg::test {

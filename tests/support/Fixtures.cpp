@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "shell/TfrmMain.h"
+#include "shell/MainForm.h"
 
 namespace dtg::test {
 
@@ -61,9 +61,9 @@ RunReport runStart(const std::filesystem::path& root, RecordingView& view,
     FormEnvironment environment;
     environment.settingsPath = (root / "no-settings.INI").string();
     environment.localTime = std::move(clock);
-    TfrmMain form(view, std::move(environment));
+    MainForm form(view, std::move(environment));
     view.presetFolder(utf16(root.string()));
-    form.btnSearchStartClick();
+    form.startClicked();
     return form.lastReport();
 }
 

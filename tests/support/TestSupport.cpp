@@ -5,7 +5,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "db/Sqlite.h"
+#include "db/Database.h"
 #include "model/Text.h"
 
 namespace dtg::test {
@@ -39,12 +39,12 @@ std::string schemaSql() {
 }
 
 void execSql(const std::filesystem::path& file, const std::string& sql) {
-    SqliteDb db;
-    db.openDatabase(file.string().c_str());
+    Database db;
+    db.open(file.string());
     if (!sql.empty()) {
-        db.executeStatement(sql.c_str());
+        db.execute(sql.c_str());
     }
-    db.closeDatabase();
+    db.close();
 }
 
 // One transaction for the whole file: tests build many fixtures, and one commit each is far
@@ -64,20 +64,18 @@ InstallFolder makeInstallFolder(const std::filesystem::path& root, const std::st
 }
 
 Rows queryRows(const std::filesystem::path& file, const std::string& sql) {
-    SqliteDb db;
-    db.openDatabase(file.string().c_str());
+    Database db;
+    db.open(file.string());
     Rows rows;
-    SqliteQuery query = db.runQuery(sql.c_str());
-    while (!query.atEnd()) {
+    Statement query = db.prepare(sql);
+    while (query.step()) {
         std::vector<std::string> row;
-        for (int32_t i = 0; i < query.fieldCount(); ++i) {
-            const char* text = query.fieldText(i);
+        for (int i = 0; i < query.columnCount(); ++i) {
+            const char* text = query.columnText(i);
             row.emplace_back(text != nullptr ? text : "<null>");
         }
         rows.push_back(std::move(row));
-        query.advance();
     }
-    query.finishStatement();
     return rows;
 }
 

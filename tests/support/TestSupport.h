@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "run/RunReport.h"
-#include "shell/FormView.h"
+#include "run/FormView.h"
 
 namespace dtg::test {
 

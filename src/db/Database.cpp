@@ -1,0 +1,277 @@
+#include "db/Database.h"
+
+#include <sqlite3.h>
+
+#include <exception>
+#include <string>
+
+namespace dtg {
+
+namespace {
+
+std::string formatMessage(int32_t code, std::string_view detail) {
+    std::string text = SqliteException::errorCodeName(code);
+    text += '[';
+    text += std::to_string(code);
+    text += "]: ";
+    text += detail;
+    return text;
+}
+
+[[noreturn]] void throwLayerError(const char* detail) {
+    throw SqliteException(kDbLayerError, detail);
+}
+
+[[noreturn]] void throwFrom(sqlite3* connection, int result) {
+    const char* detail = connection != nullptr ? sqlite3_errmsg(connection) : sqlite3_errstr(result);
+    const int extended = connection != nullptr ? sqlite3_extended_errcode(connection) : result;
+    throw SqliteException(result & 0xFF, detail != nullptr ? detail : "", extended);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- SqliteException
+
+SqliteException::SqliteException(int32_t code_, std::string_view detail, int32_t extendedCode)
+    : std::runtime_error(formatMessage(code_, detail)),
+      code(code_),
+      extended(extendedCode >= 0 ? extendedCode : code_) {}
+
+const char* SqliteException::errorCodeName(int32_t code) {
+    static constexpr const char* kLowNames[] = {
+        "SQLITE_OK",       "SQLITE_ERROR",     "SQLITE_INTERNAL", "SQLITE_PERM",
+        "SQLITE_ABORT",    "SQLITE_BUSY",      "SQLITE_LOCKED",   "SQLITE_NOMEM",
+        "SQLITE_READONLY", "SQLITE_INTERRUPT", "SQLITE_IOERR",    "SQLITE_CORRUPT",
+        "SQLITE_NOTFOUND", "SQLITE_FULL",      "SQLITE_CANTOPEN", "SQLITE_PROTOCOL",
+        "SQLITE_EMPTY",    "SQLITE_SCHEMA",    "SQLITE_TOOBIG",   "SQLITE_CONSTRAINT",
+        "SQLITE_MISMATCH", "SQLITE_MISUSE",    "SQLITE_NOLFS",    "SQLITE_AUTH",
+        "SQLITE_FORMAT",   "SQLITE_RANGE",
+    };
+    if (code >= 0 && code <= 25) {
+        return kLowNames[code];
+    }
+    switch (code) {
+        case 100:
+            return "SQLITE_ROW";
+        case 101:
+            return "SQLITE_DONE";
+        case kDbLayerError:
+            return "DB_LAYER_ERROR";
+        default:
+            return "UNKNOWN_ERROR";
+    }
+}
+
+std::string currentExceptionText() noexcept {
+    try {
+        try {
+            throw;
+        } catch (const std::exception& e) {
+            return e.what();
+        } catch (...) {
+            return "unknown error";
+        }
+    } catch (...) {
+        return {};
+    }
+}
+
+// ---------------------------------------------------------------- Statement
+
+void Statement::Finalizer::operator()(sqlite3_stmt* statement) const noexcept {
+    sqlite3_finalize(statement);
+}
+
+Statement::Statement(sqlite3* connection_, sqlite3_stmt* statement)
+    : connection(connection_), handle(statement) {}
+
+void Statement::check(int result) const {
+    if (result != SQLITE_OK) {
+        throwFrom(connection, result);
+    }
+}
+
+bool Statement::step() {
+    if (!handle) {
+        throwLayerError("Null statement handle");
+    }
+    const int result = sqlite3_step(handle.get());
+    if (result == SQLITE_ROW) {
+        return true;
+    }
+    if (result == SQLITE_DONE) {
+        return false;
+    }
+    // The error text belongs to the connection; take it before the reset can touch it.
+    SqliteException error(result & 0xFF, sqlite3_errmsg(connection),
+                          sqlite3_extended_errcode(connection));
+    sqlite3_reset(handle.get());
+    throw error;
+}
+
+void Statement::reset() noexcept {
+    if (handle) {
+        sqlite3_reset(handle.get());
+    }
+}
+
+void Statement::bindInteger(int index, int64_t value) {
+    check(sqlite3_bind_int64(handle.get(), index, value));
+}
+
+void Statement::bindText(int index, std::string_view value) {
+    // An empty view may have no data pointer; SQLite would bind NULL for it.
+    const char* data = value.data() != nullptr ? value.data() : "";
+    check(sqlite3_bind_text64(handle.get(), index, data, value.size(), SQLITE_STATIC,
+                              SQLITE_UTF8));
+}
+
+void Statement::bindNull(int index) {
+    check(sqlite3_bind_null(handle.get(), index));
+}
+
+int Statement::columnCount() const {
+    return sqlite3_column_count(handle.get());
+}
+
+int Statement::columnIndex(std::string_view name) const {
+    const int count = columnCount();
+    for (int i = 0; i < count; ++i) {
+        const char* columnName = sqlite3_column_name(handle.get(), i);
+        if (columnName != nullptr && name == columnName) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+ValueType Statement::columnType(int index) const {
+    switch (sqlite3_column_type(handle.get(), index)) {
+        case SQLITE_INTEGER:
+            return ValueType::Integer;
+        case SQLITE_FLOAT:
+            return ValueType::Real;
+        case SQLITE_TEXT:
+            return ValueType::Text;
+        case SQLITE_BLOB:
+            return ValueType::Blob;
+        default:
+            return ValueType::Null;
+    }
+}
+
+int64_t Statement::columnInteger(int index) const {
+    return sqlite3_column_int64(handle.get(), index);
+}
+
+const char* Statement::columnText(int index) const {
+    return reinterpret_cast<const char*>(sqlite3_column_text(handle.get(), index));
+}
+
+// ---------------------------------------------------------------- Database
+
+void Database::Closer::operator()(sqlite3* connection) const noexcept {
+    // A close refused because statements are still open would leak the handle; let SQLite
+    // release it as soon as they are finalized.
+    sqlite3_close_v2(connection);
+}
+
+sqlite3* Database::require() const {
+    if (!handle) {
+        throwLayerError("Database not open");
+    }
+    return handle.get();
+}
+
+void Database::open(const std::string& path) {
+    handle.reset();
+    sqlite3* connection = nullptr;
+    const int result = sqlite3_open(path.c_str(), &connection);
+    std::unique_ptr<sqlite3, Closer> opened(connection);
+    if (result != SQLITE_OK) {
+        throw SqliteException(result, connection != nullptr ? sqlite3_errmsg(connection)
+                                                            : sqlite3_errstr(result));
+    }
+    sqlite3_busy_timeout(connection, busyTimeoutMs);
+    handle = std::move(opened);
+}
+
+void Database::close() {
+    if (!handle) {
+        return;
+    }
+    if (sqlite3_close(handle.get()) != SQLITE_OK) {
+        handle.reset();  // sqlite3_close_v2: released once its statements are
+        throwLayerError("Unable to close database");
+    }
+    (void)handle.release();
+}
+
+void Database::execute(const char* sql) {
+    sqlite3* connection = require();
+    char* errorText = nullptr;
+    const int result = sqlite3_exec(connection, sql, nullptr, nullptr, &errorText);
+    if (result != SQLITE_OK) {
+        const std::string detail = errorText != nullptr ? errorText : "";
+        sqlite3_free(errorText);
+        throw SqliteException(result & 0xFF, detail, sqlite3_extended_errcode(connection));
+    }
+}
+
+Statement Database::prepare(std::string_view sql) {
+    sqlite3* connection = require();
+    sqlite3_stmt* statement = nullptr;
+    const int result = sqlite3_prepare_v2(connection, sql.data(), static_cast<int>(sql.size()),
+                                          &statement, nullptr);
+    Statement prepared(connection, statement);
+    if (result != SQLITE_OK) {
+        throwFrom(connection, result);
+    }
+    if (statement == nullptr) {
+        throwLayerError("Null statement handle");
+    }
+    return prepared;
+}
+
+std::string Database::queryText(std::string_view sql) {
+    Statement statement = prepare(sql);
+    if (!statement.step()) {
+        return {};
+    }
+    const char* text = statement.columnText(0);
+    return text != nullptr ? text : "";
+}
+
+void Database::setBusyTimeout(int32_t milliseconds) {
+    busyTimeoutMs = milliseconds;
+    if (handle) {
+        sqlite3_busy_timeout(handle.get(), milliseconds);
+    }
+}
+
+bool Database::inTransaction() const {
+    return handle && sqlite3_get_autocommit(handle.get()) == 0;
+}
+
+// ---------------------------------------------------------------- Transaction
+
+Transaction::Transaction(Database& db_, const char* begin) : db(db_) {
+    db.execute(begin);
+}
+
+Transaction::~Transaction() {
+    if (open && db.inTransaction()) {
+        try {
+            db.execute("ROLLBACK;");
+        } catch (...) {
+            // Nothing more can be done here; closing the connection discards it anyway.
+        }
+    }
+}
+
+void Transaction::commit() {
+    db.execute("COMMIT;");
+    open = false;
+}
+
+}  // namespace dtg

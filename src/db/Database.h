@@ -1,0 +1,145 @@
+// The database access layer: a connection (Database), a prepared statement (Statement), a
+// transaction guard (Transaction) and the one exception type by which every database failure
+// travels (SqliteException). No other code calls SQLite; <sqlite3.h> is included only by this
+// layer's sources.
+//
+// SQL texts and file names are UTF-8. Every failure is thrown as SqliteException; destructors
+// never throw. Each handle has exactly one owner: a Database owns its connection, a Statement its
+// prepared statement; both are move-only. A Statement must not outlive its Database.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace dtg {
+
+// Code of a failure detected by this layer rather than by SQLite.
+inline constexpr int32_t kDbLayerError = 1000;
+
+// A database failure: a result code and a message formatted "%s[%d]: %s" from the code's name,
+// the code and the detail text. extendedCode() is SQLite's extended result code where SQLite
+// gave one (otherwise the code itself).
+class SqliteException : public std::runtime_error {
+  public:
+    SqliteException(int32_t code, std::string_view detail, int32_t extendedCode = -1);
+
+    int32_t errorCode() const { return code; }
+    int32_t extendedCode() const { return extended; }
+    const char* errorMessage() const { return what(); }
+
+    // Name of a result code: the known primary codes by name, every other code "UNKNOWN_ERROR".
+    static const char* errorCodeName(int32_t code);
+
+  private:
+    int32_t code;
+    int32_t extended;
+};
+
+// The text of the exception being handled: the message of a SqliteException, what() of a
+// standard exception, "unknown error" for anything else; empty when even that cannot be
+// allocated. Call it only inside a catch handler. Never throws.
+std::string currentExceptionText() noexcept;
+
+// The storage class of a column value.
+enum class ValueType { Integer, Real, Text, Blob, Null };
+
+// One prepared statement. Bound texts are not copied: they must stay valid until the next step
+// (or until they are bound again). Columns of the current row are valid until the next step or
+// reset.
+class Statement {
+  public:
+    Statement() = default;
+
+    // Steps once: true on a row, false when done. A failure resets the statement and throws
+    // the step's error.
+    bool step();
+    // Back to before the first row; bindings stay. Never throws.
+    void reset() noexcept;
+
+    // Parameters are numbered from 1.
+    void bindInteger(int index, int64_t value);
+    void bindText(int index, std::string_view value);
+    void bindNull(int index);
+
+    int columnCount() const;
+    // Zero-based index of the column named exactly `name` (case-sensitive), or -1.
+    int columnIndex(std::string_view name) const;
+    ValueType columnType(int index) const;
+    int64_t columnInteger(int index) const;
+    // UTF-8 text of a column, terminated by NUL; null for SQL NULL.
+    const char* columnText(int index) const;
+
+    bool valid() const { return handle != nullptr; }
+
+  private:
+    friend class Database;
+    struct Finalizer {
+        void operator()(sqlite3_stmt* statement) const noexcept;
+    };
+    Statement(sqlite3* connection, sqlite3_stmt* statement);
+    void check(int result) const;
+
+    sqlite3* connection = nullptr;
+    std::unique_ptr<sqlite3_stmt, Finalizer> handle;
+};
+
+// A connection to one database file; closed until open succeeds.
+class Database {
+  public:
+    // The busy time-out every connection starts with.
+    static constexpr int32_t kDefaultBusyTimeoutMs = 60000;
+
+    Database() = default;
+
+    // Opens (or, as SQLite does, creates) the file. Throws on failure, leaving it closed.
+    void open(const std::string& path);
+    // Nothing when closed; throws "Unable to close database" when SQLite refuses (statements
+    // still open), and the handle is then released as soon as they are finalized.
+    void close();
+    bool isOpen() const { return handle != nullptr; }
+
+    // Runs one or more statements; throws the first failure.
+    void execute(const char* sql);
+    // Prepares the first statement of `sql`.
+    Statement prepare(std::string_view sql);
+    // The first column of the first row of `sql` as text ("" when there is no row or it is
+    // NULL).
+    std::string queryText(std::string_view sql);
+
+    void setBusyTimeout(int32_t milliseconds);
+    int32_t busyTimeout() const { return busyTimeoutMs; }
+    // True while a transaction is open on this connection.
+    bool inTransaction() const;
+
+  private:
+    struct Closer {
+        void operator()(sqlite3* connection) const noexcept;
+    };
+    sqlite3* require() const;
+
+    std::unique_ptr<sqlite3, Closer> handle;
+    int32_t busyTimeoutMs = kDefaultBusyTimeoutMs;
+};
+
+// A transaction that rolls back unless committed. `begin` is the statement that opens it.
+class Transaction {
+  public:
+    explicit Transaction(Database& db, const char* begin = "BEGIN;");
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+    ~Transaction();
+
+    void commit();
+
+  private:
+    Database& db;
+    bool open = true;
+};
+
+}  // namespace dtg

@@ -1,0 +1,64 @@
+// Reading the rows of a table under the reading rules: integers by parseInt32 (NULL gives 0),
+// texts cut to their field width (NULL gives ''). Shared by the streamed tables and by the
+// small tables that reconciliation keeps in memory.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "db/Database.h"
+#include "model/Tables.h"
+
+namespace dtg {
+
+// What one read saw.
+struct ReadStats {
+    int64_t rowsRead = 0;
+    int64_t valuesCut = 0;      // text values cut to their field width
+    bool stoppedEarly = false;  // a row failed and the read ended there
+    std::string stopReason;     // the error text of that row, when known
+};
+
+// The columns of a table in the current row of its SELECT.
+class ColumnReader {
+  public:
+    // Finds every column of `table` by exact name in the statement's result. Throws
+    // "DB_LAYER_ERROR[1000]: Invalid field name requested" when one is missing.
+    ColumnReader(const Statement& statement, const TableSpec& table);
+
+    int32_t integer(std::size_t column) const;
+    // Valid until the next call for the same column or the next step.
+    std::string_view text(std::size_t column);
+    // Values cut since the last call.
+    int64_t takeCuts() { return std::exchange(cuts, 0); }
+
+  private:
+    const Statement& statement;
+    const TableSpec& table;
+    std::vector<int> index;
+    std::vector<std::string> scratch;
+    std::u16string units;
+    int64_t cuts = 0;
+};
+
+// A SELECT that cannot be prepared or stepped. The message keeps the layer's own text and names
+// the cause on the next line. Call it only inside a catch handler.
+[[noreturn]] void rethrowReadFailure();
+
+// One row of a small table, held for reconciliation: per column (reading order) its integer or
+// its text, by the reading rules.
+struct Row {
+    std::vector<int32_t> numbers;
+    std::vector<std::string> texts;
+};
+
+// Reads every row of `table` from `db` in the order of its SELECT. A missing column or a row
+// that cannot be taken ends the read quietly with the rows so far (recorded in `stats`); a SELECT
+// that cannot be prepared or stepped throws as rethrowReadFailure says.
+std::vector<Row> readRows(Database& db, const TableSpec& table, ReadStats& stats);
+
+}  // namespace dtg

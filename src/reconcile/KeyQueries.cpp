@@ -1,0 +1,53 @@
+#include "reconcile/KeyQueries.h"
+
+#include "model/RowReader.h"
+#include "model/Text.h"
+
+namespace dtg {
+
+namespace {
+
+constexpr const char* kNextKeySql[] = {
+    "SELECT IFNULL(MAX(SEQ), 0)+1 AS GRP_SEQ FROM TBL_GROUP_INFO",
+    "SELECT IFNULL(MAX(SEQ), 0)+1 AS DRV_SEQ FROM TBL_DRIVER_INFO",
+    "SELECT IFNULL(MAX(SEQ), 0)+1 AS CAR_SEQ FROM TBL_CAR_INFO",
+    "SELECT IFNULL(MAX(SEQ), 0)+1 AS WORK_SEQ FROM TBL_WORK_INFO",
+    "SELECT IFNULL(MAX(SEQ), 0)+1 AS FUEL_SEQ FROM TBL_FUEL_AMOUNT",
+    "SELECT IFNULL(MAX(G_THREAD), 0)+1000 AS N_THREAD FROM TBL_GROUP_INFO",
+};
+
+// The first column of the first row, by the integer rule.
+int32_t firstValue(Statement& statement) {
+    try {
+        return statement.step() ? parseInt32(statement.columnText(0)) : 0;
+    } catch (...) {
+        rethrowReadFailure();
+    }
+}
+
+}  // namespace
+
+int32_t queryNextKey(Database& ksv, NextKey key) {
+    Statement statement;
+    try {
+        statement = ksv.prepare(kNextKeySql[static_cast<int>(key)]);
+    } catch (...) {
+        rethrowReadFailure();
+    }
+    return firstValue(statement);
+}
+
+int32_t queryChildThread(Database& ksv, int32_t parentThread) {
+    Statement statement;
+    try {
+        statement = ksv.prepare(
+            "SELECT MIN(G_THREAD)-1 AS N_THREAD FROM TBL_GROUP_INFO WHERE G_THREAD <= ?1 AND "
+            "G_THREAD > (?1-1000)");
+        statement.bindInteger(1, parentThread);
+    } catch (...) {
+        rethrowReadFailure();
+    }
+    return firstValue(statement);
+}
+
+}  // namespace dtg

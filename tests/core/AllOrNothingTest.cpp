@@ -1,0 +1,148 @@
+// A run carries every table or none: a run that stops part-way, or a process killed in the middle
+// of the last table, leaves the KSV database exactly as it was; one file under both names is
+// refused before anything is touched.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "Fixtures.h"
+#include "TestSupport.h"
+
+namespace dtg {
+namespace {
+
+using test::RecordingView;
+using test::TempDir;
+
+namespace fs = std::filesystem;
+
+std::string bytesOf(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::vector<std::string> filesIn(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Every table but the location log has a row, so that a stop in a later table has earlier
+// tables to undo.
+const std::string kSite =
+    "INSERT INTO TBL_GROUP_INFO VALUES (1, 1000, 1, 'G');"
+    "INSERT INTO TBL_DRIVER_INFO (SEQ, DRIVER_NAME, LICENSE_NUM) VALUES (1, 'd', 'L');"
+    "INSERT INTO TBL_CAR_INFO (SEQ, CAR_TYPE, CAR_NAME, GROUP_SEQ) VALUES (1, 't', 'c', 1);"
+    "INSERT INTO TBL_WORK_INFO VALUES (1, 'c', 'w', 'd');"
+    "INSERT INTO TBL_DRIVE_INFO_FILE (CAR_NAME, WORK_SEQ) VALUES ('c', 1);"
+    "INSERT INTO TBL_ECO_LOCATION (VIN_NUM, WORK_SEQ) VALUES ('V', 1);"
+    "INSERT INTO TBL_FUEL_AMOUNT (SEQ, CAR_NAME) VALUES (1, 'c');"
+    "INSERT INTO TBL_LOG_CORRECTION VALUES ('c', 'b', 'a', 1, 'f');";
+
+// Location rows large enough that the run's changes outgrow SQLite's page cache and reach the
+// database file before the end of the table.
+std::string manyLocations(int rows) {
+    return "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+           std::to_string(rows) +
+           ") INSERT INTO TBL_LOG_LOCATION (VIN_NUM, GPS_TIME, WORK_SEQ, SECOND_DATA) "
+           "SELECT 'V', printf('%08d', i), 1, hex(randomblob(700)) FROM n;";
+}
+
+TEST(AllOrNothingTest, AStopInTheSeventhTableLeavesTheKsvDatabaseAsItWas) {
+    TempDir dir;
+    const test::InstallFolder folder = test::makeInstallFolder(
+        dir.path(), kSite + "DROP TABLE TBL_EVENT_DATA;",
+        "INSERT INTO TBL_WORK_INFO VALUES (5, 'old', 'old', 'old');");
+    const std::string before = bytesOf(folder.ksv);
+
+    RecordingView view;
+    const RunReport report = test::runStart(dir.path(), view);
+
+    EXPECT_EQ(report.outcome, RunOutcome::Interrupted);
+    EXPECT_TRUE(bytesOf(folder.ksv) == before) << "the six tables before it are undone";
+    const std::vector<std::string> messages = view.messagesUtf8();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0],
+              "データの統合が中断されました。\r\n"
+              "KSV_DTG.DBは変更されていません。\r\n"
+              "統合中のテーブル：TBL_EVENT_DATA\r\n"
+              "エラー：DB_LAYER_ERROR[1000]: Null statement handle\r\n"
+              "SQLITE_ERROR[1]: no such table: TBL_EVENT_DATA\r\n"
+              "バックアップ：" +
+                  test::utf8(report.backupPath));
+    EXPECT_TRUE(bytesOf(test::utf8(report.backupPath)) == before) << "the backup stays";
+}
+
+TEST(AllOrNothingTest, AProcessKilledInTheLastTableLeavesNothingBehindOnceReopened) {
+    TempDir dir;
+    const test::InstallFolder folder = test::makeInstallFolder(
+        dir.path(), kSite + manyLocations(3000),
+        "INSERT INTO TBL_WORK_INFO VALUES (5, 'old', 'old', 'old');");
+    const std::string before = bytesOf(folder.ksv);
+
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Killed without any clean-up, late in the location log.
+        RecordingView view;
+        view.onCall = [](const RecordingView::Call& call) {
+            if (call.kind == RecordingView::Kind::ProgressPosition && call.value == 2500) {
+                ::kill(::getpid(), SIGKILL);
+            }
+        };
+        test::runStart(dir.path(), view);
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "killed mid-run";
+    ASSERT_TRUE(fs::exists(folder.ksv.string() + "-journal")) << "a hot journal is left";
+
+    // The next connection rolls the journal back before it reads.
+    EXPECT_EQ(test::queryValue(folder.ksv, "SELECT count(*) FROM TBL_LOG_LOCATION"), "0");
+    EXPECT_TRUE(bytesOf(folder.ksv) == before);
+    EXPECT_EQ(test::queryValue(folder.ksv, "SELECT group_concat(SEQ) FROM TBL_WORK_INFO"), "5");
+    EXPECT_FALSE(fs::exists(folder.ksv.string() + "-journal"));
+    EXPECT_EQ(test::queryValue(folder.ksv, "PRAGMA integrity_check"), "ok");
+
+    RecordingView view;
+    const RunReport report = test::runStart(dir.path(), view);
+    EXPECT_EQ(report.outcome, RunOutcome::Completed);
+    EXPECT_EQ(test::queryValue(folder.ksv, "SELECT count(*) FROM TBL_LOG_LOCATION"), "3000");
+    EXPECT_EQ(test::queryValue(folder.ksv, "SELECT group_concat(SEQ) FROM TBL_WORK_INFO"), "5,6");
+}
+
+TEST(AllOrNothingTest, OneFileUnderBothNamesIsRefusedBeforeTheBackup) {
+    TempDir dir;
+    const test::InstallFolder folder = test::makeInstallFolder(dir.path(), kSite);
+    fs::remove(folder.ksv);
+    fs::create_symlink(folder.dtg, folder.ksv);
+    const std::string before = bytesOf(folder.dtg);
+
+    RecordingView view;
+    const RunReport report = test::runStart(dir.path(), view);
+
+    EXPECT_EQ(report.outcome, RunOutcome::Refused);
+    EXPECT_EQ(view.messagesUtf8(),
+              std::vector<std::string>{"QUILM_DTG.DBとKSV_DTG.DBが同じファイルです。\r\n"
+                                       "統合するには別々のファイルが必要です。"});
+    EXPECT_TRUE(bytesOf(folder.dtg) == before);
+    EXPECT_EQ(filesIn(folder.root / "quilm_sqlite_db"),
+              (std::vector<std::string>{"KSV_DTG.DB", "QUILM_DTG.DB"}))
+        << "no backup";
+}
+
+}  // namespace
+}  // namespace dtg
