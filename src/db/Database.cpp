@@ -186,7 +186,12 @@ sqlite3* Database::require() const {
 void Database::open(const std::string& path) {
     handle.reset();
     sqlite3* connection = nullptr;
-    const int result = sqlite3_open(path.c_str(), &connection);
+    // A connection is only ever used by one thread at a time; SQLite's own mutexes would only
+    // cost time.
+    const int result = sqlite3_open_v2(path.c_str(), &connection,
+                                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE |
+                                           SQLITE_OPEN_NOMUTEX,
+                                       nullptr);
     std::unique_ptr<sqlite3, Closer> opened(connection);
     if (result != SQLITE_OK) {
         throw SqliteException(result, connection != nullptr ? sqlite3_errmsg(connection)

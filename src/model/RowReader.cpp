@@ -41,8 +41,12 @@ std::string_view ColumnReader::text(std::size_t column) {
     return value;
 }
 
-void rethrowReadFailure() {
+void rethrowReadFailure(ReadStats* stats) {
     std::string cause = currentExceptionText();
+    if (stats != nullptr) {
+        stats->stoppedEarly = true;
+        stats->stopReason = cause;
+    }
     throw SqliteException(kDbLayerError, "Null statement handle\r\n" + cause);
 }
 
@@ -65,7 +69,7 @@ std::vector<Row> readRows(Database& db, const TableSpec& table, ReadStats& stats
         select = db.prepare(selectSql(table));
         more = select.step();
     } catch (...) {
-        rethrowReadFailure();
+        rethrowReadFailure(&stats);
     }
     if (!more) {
         return rows;
@@ -100,7 +104,7 @@ std::vector<Row> readRows(Database& db, const TableSpec& table, ReadStats& stats
         try {
             more = select.step();
         } catch (...) {
-            rethrowReadFailure();
+            rethrowReadFailure(&stats);
         }
     }
     return rows;

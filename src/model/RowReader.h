@@ -46,8 +46,9 @@ class ColumnReader {
 };
 
 // A SELECT that cannot be prepared or stepped. The message keeps the layer's own text and names
-// the cause on the next line. Call it only inside a catch handler.
-[[noreturn]] void rethrowReadFailure();
+// the cause on the next line; the read's stats, when given, record the stop and its cause. Call
+// it only inside a catch handler.
+[[noreturn]] void rethrowReadFailure(ReadStats* stats = nullptr);
 
 // One row of a small table, held for reconciliation: per column (reading order) its integer or
 // its text, by the reading rules.

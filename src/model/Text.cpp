@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstdint>
 #include <cstring>
 #include <iterator>
 
@@ -113,6 +114,28 @@ bool decodeInto(char16_t* field, std::size_t capacity, std::size_t& length, cons
 
 }  // namespace
 
+namespace {
+
+// True when no byte has its top bit set; eight bytes at a time.
+bool isAscii(const char* text, std::size_t length) {
+    std::size_t i = 0;
+    for (; i + 8 <= length; i += 8) {
+        uint64_t word = 0;
+        std::memcpy(&word, text + i, 8);
+        if ((word & 0x8080808080808080ULL) != 0) {
+            return false;
+        }
+    }
+    for (; i < length; ++i) {
+        if (static_cast<unsigned char>(text[i]) >= 0x80) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
 std::string_view textValue(const char* utf8, std::size_t width, std::string& scratch,
                            std::u16string& units, bool& cut) {
     cut = false;
@@ -122,13 +145,8 @@ std::string_view textValue(const char* utf8, std::size_t width, std::string& scr
     // Most values (times, codes, coordinates, the per-second samples) are short ASCII: they go
     // out as they came, without a round trip through UTF-16.
     const std::size_t limit = width - 1;
-    std::size_t length = 0;
-    bool ascii = true;
-    while (utf8[length] != 0 && length <= limit) {
-        ascii = ascii && static_cast<unsigned char>(utf8[length]) < 0x80;
-        ++length;
-    }
-    if (length <= limit && (ascii || utf8::is_valid(utf8, utf8 + length))) {
+    const std::size_t length = ::strnlen(utf8, limit + 1);
+    if (length <= limit && (isAscii(utf8, length) || utf8::is_valid(utf8, utf8 + length))) {
         return {utf8, length};
     }
     units.resize(width);

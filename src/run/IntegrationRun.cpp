@@ -92,6 +92,14 @@ void IntegrationRun::close() {
 }
 
 void IntegrationRun::integrate() {
+    // The sorted SELECTs are where the time goes: two sorter threads sort a large table's runs
+    // side by side. Each thread may hold a cache's worth of sorted rows, so the cache stays
+    // small: memory must not grow with the table. Only tuning: a database that refuses it fails
+    // at its first read, where the report says so.
+    try {
+        dtg.execute("PRAGMA threads=2; PRAGMA cache_size=-4096;");
+    } catch (const SqliteException&) {
+    }
     Transaction transaction(ksv);
 
     // Load, in this order; a read that throws ends the run.

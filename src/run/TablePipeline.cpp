@@ -84,11 +84,11 @@ class Progress {
     int32_t counter = 1;
 };
 
-int64_t countRows(Database& dtg, const TableSpec& table) {
+int64_t countRows(Database& dtg, const TableSpec& table, ReadStats& stats) {
     try {
         return parseInt32(dtg.queryText(countSql(table)).c_str());
     } catch (...) {
-        rethrowReadFailure();
+        rethrowReadFailure(&stats);
     }
 }
 
@@ -97,14 +97,14 @@ int64_t countRows(Database& dtg, const TableSpec& table) {
 void streamTable(Database& dtg, Database& ksv, const TableSpec& table, const RowKeys& keys,
                  TableReport& report, FormView& view) {
     report.dtg = ReadStats{};
-    const int64_t rows = countRows(dtg, table);
+    const int64_t rows = countRows(dtg, table, report.dtg);
     Statement select;
     bool more = false;
     try {
         select = dtg.prepare(selectSql(table));
         more = select.step();
     } catch (...) {
-        rethrowReadFailure();
+        rethrowReadFailure(&report.dtg);
     }
     Progress progress(view, rows);
     if (!more) {
@@ -157,7 +157,7 @@ void streamTable(Database& dtg, Database& ksv, const TableSpec& table, const Row
         try {
             more = select.step();
         } catch (...) {
-            rethrowReadFailure();
+            rethrowReadFailure(&report.dtg);
         }
     }
 }

@@ -318,7 +318,8 @@ std::vector<ProgressCase> progressCases() {
 INSTANTIATE_TEST_SUITE_P(EachTable, ProgressTest, ::testing::ValuesIn(progressCases()),
                          test::CaseName());
 
-// ---- runs that stop before the end: the batches before stay, the user is told where it stopped
+// ---- runs that stop before the end: the tables before are undone, the user is told where it
+// stopped and that the KSV database is unchanged
 
 struct InterruptionCase {
     std::string name;
@@ -326,8 +327,8 @@ struct InterruptionCase {
     std::string ksvSql;
     TableId table;          // the table being integrated when the run stopped
     std::string readError;  // what the DTG read of that table records, when it failed
-    std::string committed;  // a count from an earlier batch, which stays
-    std::string count;
+    std::string earlier;  // a count in a table integrated before the stop
+    std::string count;    // that count as it was before the run
 };
 
 void PrintTo(const InterruptionCase& c, std::ostream* out) {
@@ -336,14 +337,16 @@ void PrintTo(const InterruptionCase& c, std::ostream* out) {
 
 class InterruptionTest : public ::testing::TestWithParam<InterruptionCase> {};
 
-TEST_P(InterruptionTest, TheRunStopsAtTheTableAndKeepsTheBatchesBefore) {
+TEST_P(InterruptionTest, TheRunStopsAtTheTableAndUndoesTheTablesBefore) {
     const InterruptionCase& c = GetParam();
     StartedRun run(c.dtgSql, c.ksvSql);
 
     EXPECT_EQ(run.report.outcome, RunOutcome::Interrupted);
     ASSERT_EQ(run.view.messages().size(), 1u);
     const std::string message = run.view.messagesUtf8()[0];
-    EXPECT_EQ(message.rfind("データの統合が中断されました。\r\n", 0), 0u) << message;
+    EXPECT_EQ(message.rfind("データの統合が中断されました。\r\nKSV_DTG.DBは変更されていません。\r\n", 0),
+              0u)
+        << message;
     EXPECT_NE(message.find(std::string("統合中のテーブル：") + tableName(c.table)),
               std::string::npos)
         << message;
@@ -355,7 +358,7 @@ TEST_P(InterruptionTest, TheRunStopsAtTheTableAndKeepsTheBatchesBefore) {
         EXPECT_TRUE(read.stoppedEarly);
         EXPECT_NE(read.stopReason.find(c.readError), std::string::npos) << read.stopReason;
     }
-    EXPECT_EQ(run.ksv(c.committed), (Rows{{c.count}}));
+    EXPECT_EQ(run.ksv(c.earlier), (Rows{{c.count}}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -363,14 +366,14 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         InterruptionCase{"DtgWithoutTheLastTable", kDtgRows + "DROP TABLE TBL_LOG_LOCATION;",
                          kKsvRows, TableId::Location, "no such table: TBL_LOG_LOCATION",
-                         "SELECT count(*) FROM TBL_LOG_CORRECTION", "1"},
+                         "SELECT count(*) FROM TBL_LOG_CORRECTION", "0"},
         InterruptionCase{"DtgTableWithoutItsOrderColumn",
                          kDtgRows + "DROP TABLE TBL_ECO_LOCATION;"
                                     "CREATE TABLE TBL_ECO_LOCATION (WORK_SEQ INTEGER);",
                          kKsvRows, TableId::EcoLocation, "no such column: GPS_TIME",
-                         "SELECT count(*) FROM TBL_DRIVE_INFO_FILE", "2"},
+                         "SELECT count(*) FROM TBL_DRIVE_INFO_FILE", "0"},
         InterruptionCase{"KsvWithoutItsWorkTable", kDtgRows, kKsvRows + "DROP TABLE TBL_WORK_INFO;",
-                         TableId::Work, "", "SELECT count(*) FROM TBL_CAR_INFO", "3"}),
+                         TableId::Work, "", "SELECT count(*) FROM TBL_CAR_INFO", "1"}),
     test::CaseName());
 
 // ---- reads that stop early: the run goes on and says what was not read
