@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <iostream>
 #include <optional>
 #include <ostream>
@@ -49,6 +50,13 @@ class ConsoleView : public FormView {
     }
     void setProgressPosition(int32_t position) override {
         if (progress == Progress::InPlace) {
+            // A terminal redrawn for every tenth row of a million would spend the run drawing:
+            // at most ten redraws a second, and always the table's end.
+            const auto now = std::chrono::steady_clock::now();
+            if (position != 0 && now - lastDraw < std::chrono::milliseconds(100)) {
+                return;
+            }
+            lastDraw = now;
             draw(position);
         } else if (progress == Progress::Lines && position == 0 && !label.empty()) {
             // A batch (or the backup) ends by going back to 0.
@@ -84,6 +92,7 @@ class ConsoleView : public FormView {
     int32_t progressMax = 0;
     std::string label;
     bool lineOpen = false;
+    std::chrono::steady_clock::time_point lastDraw{};
     std::u16string folder;
 };
 
