@@ -2,7 +2,8 @@
 # Benchmark of the integration against plain SQL, for sites of 10,000, 100,000 and 1,000,000
 # location rows. A benchmark, not a test: it is not part of CI.
 #
-# For each size the sample data is generated once into bench-data/SIZE/site. Then
+# For each size the sample data is generated once into bench-data/SIZE/site. Then, BENCH_RUNS
+# times (3 by default), interleaved:
 #   program:  a copy of the folder is integrated by the console program (its backup copy of the
 #             KSV database included), timed and with its peak memory taken;
 #   baseline: a fresh copy of the same KSV database gets every DTG row by the sqlite3 program:
@@ -87,6 +88,42 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DDTG_BUILD_TESTS=OFF
 cmake --build "$build" -j "$jobs" > /dev/null
 mkdir -p "$data"
 
+# One timed run of each, interleaved: program, baseline, program, baseline, ... so that a drift of
+# the machine's speed reaches both alike. Each run starts from a fresh copy of the KSV database;
+# the DTG database is only read and is used in place.
+run_program() {  # SITE DIR -> "seconds peak_kb rows"
+    local site=$1 dir=$2 ksv before after
+    rm -rf "$dir/run"
+    mkdir -p "$dir/run/quilm_sqlite_db"
+    cp "$site/quilm_sqlite_db/KSV_DTG.DB" "$dir/run/quilm_sqlite_db/"
+    ln -s "$(realpath "$site/quilm_sqlite_db/QUILM_DTG.DB")" "$dir/run/quilm_sqlite_db/QUILM_DTG.DB"
+    ksv="$dir/run/quilm_sqlite_db/KSV_DTG.DB"
+    before=$(count_rows "$ksv")
+    "$timer" -f '%e %M' -o "$dir/program.time" \
+        "$build/dtg-integrate-cli" "$dir/run" > "$dir/program.log" 2>&1 || true
+    after=$(count_rows "$ksv")
+    echo "$(tail -n 1 "$dir/program.time") $((after - before))"
+    rm -rf "$dir/run"
+}
+
+run_baseline() {  # SITE DIR -> "seconds rows"
+    local site=$1 dir=$2 ksv before after
+    rm -rf "$dir/baseline"
+    mkdir -p "$dir/baseline"
+    ksv="$dir/baseline/KSV_DTG.DB"
+    cp "$site/quilm_sqlite_db/KSV_DTG.DB" "$ksv"
+    baseline_sql "$(realpath "$site/quilm_sqlite_db/QUILM_DTG.DB")" "$ksv" > "$dir/baseline.sql"
+    before=$(count_rows "$ksv")
+    "$timer" -f '%e %M' -o "$dir/baseline.time" sqlite3 -bail "$ksv" < "$dir/baseline.sql"
+    after=$(count_rows "$ksv")
+    read -r seconds _ < <(tail -n 1 "$dir/baseline.time")
+    echo "$seconds $((after - before))"
+    rm -rf "$dir/baseline"
+}
+
+median() { tr ' ' '\n' | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
+runs=${BENCH_RUNS:-3}
 results=()
 for size in "${sizes[@]}"; do
     dir="$data/$size"
@@ -96,51 +133,28 @@ for size in "${sizes[@]}"; do
     "$build/dtg-demo-gen" "$site" --seed "$seed" --locations "$size" --force > /dev/null
     awk -v start="$start" -v end="$(date +%s.%N)" -v size="$(du -sh "$site" | cut -f1)" \
         'BEGIN { printf "generated in %.1f s (%s)\n", end - start, size }'
-
-    # The program, on a copy of the whole folder.
-    rm -rf "$dir/run"
-    cp -r "$site" "$dir/run"
-    ksv="$dir/run/quilm_sqlite_db/KSV_DTG.DB"
-    before=$(count_rows "$ksv")
-    status=0
-    "$timer" -f '%e %M' -o "$dir/program.time" \
-        "$build/dtg-integrate-cli" "$dir/run" > "$dir/program.log" 2>&1 || status=$?
-    after=$(count_rows "$ksv")
-    read -r program_s program_kb < <(tail -n 1 "$dir/program.time")
-    program_rows=$((after - before))
-    echo "program: ${program_s} s, exit status $status, $(tr '\n' ' ' < "$dir/program.log")"
-
-    # The baseline, on a fresh copy of the same KSV database.
-    rm -rf "$dir/baseline"
-    mkdir -p "$dir/baseline"
-    ksv="$dir/baseline/KSV_DTG.DB"
-    cp "$site/quilm_sqlite_db/KSV_DTG.DB" "$ksv"
-    baseline_sql "$(realpath "$site/quilm_sqlite_db/QUILM_DTG.DB")" "$ksv" > "$dir/baseline.sql"
-    before=$(count_rows "$ksv")
-    "$timer" -f '%e %M' -o "$dir/baseline.time" sqlite3 -bail "$ksv" < "$dir/baseline.sql"
-    after=$(count_rows "$ksv")
-    read -r baseline_s _ < <(tail -n 1 "$dir/baseline.time")
-    baseline_rows=$((after - before))
-    echo "baseline: ${baseline_s} s"
-
-    # The copies are as large as the data; the generated site stays for another look.
-    rm -rf "$dir/run" "$dir/baseline"
-    results+=("$size $program_rows $program_s $program_kb $baseline_rows $baseline_s")
+    program_times=() baseline_times=() ratios=() peaks=()
+    for ((run = 1; run <= runs; run++)); do
+        read -r ps pkb prows < <(run_program "$site" "$dir")
+        read -r bs brows < <(run_baseline "$site" "$dir")
+        ratio=$(awk -v p="$ps" -v b="$bs" 'BEGIN { printf "%.3f", b / (p > 0.01 ? p : 0.01) }')
+        echo "run $run: program ${ps} s (${pkb} KB, $prows rows), baseline ${bs} s ($brows rows), ratio $ratio"
+        program_times+=("$ps") baseline_times+=("$bs") ratios+=("$ratio") peaks+=("$pkb")
+    done
+    results+=("$size $prows $(echo "${program_times[*]}" | median) $(echo "${baseline_times[*]}" | median) $(echo "${ratios[*]}" | median) $(echo "${peaks[*]}" | tr ' ' '\n' | sort -g | tail -n 1)")
 done
 
 echo
-echo "Rows carried: rows added to the KSV database (ten tables). The program's time includes its"
-echo "backup copy of the KSV database; the baseline only copies rows (no matching, no new keys)."
+echo "Medians of $runs interleaved runs. Ratio: baseline time / program time, pair by pair (above 1:"
+echo "the program is faster). The program's time includes its backup copy of the KSV database; the"
+echo "baseline only copies rows (no matching, no new keys). Peak memory: the largest of the runs."
 echo
-printf '%10s %12s %10s %15s %10s %15s %10s %12s\n' "locations" "rows carried" "program s" \
-    "program rows/s" "baseline s" "baseline rows/s" "prog/base" "program MiB"
+printf '%10s %12s %10s %10s %10s %12s\n' "locations" "rows carried" "program s" "baseline s" \
+    "ratio" "program MiB"
 for result in "${results[@]}"; do
     # shellcheck disable=SC2086
     set -- $result
-    awk -v size="$1" -v rows="$2" -v ps="$3" -v kb="$4" -v brows="$5" -v bs="$6" 'BEGIN {
-        prate = rows / (ps > 0.01 ? ps : 0.01)
-        brate = brows / (bs > 0.01 ? bs : 0.01)
-        printf "%10d %12d %10.2f %15.0f %10.2f %15.0f %10.2f %12.1f\n",
-            size, rows, ps, prate, bs, brate, (brate > 0 ? prate / brate : 0), kb / 1024
+    awk -v size="$1" -v rows="$2" -v ps="$3" -v bs="$4" -v ratio="$5" -v kb="$6" 'BEGIN {
+        printf "%10d %12d %10.2f %10.2f %10.2f %12.1f\n", size, rows, ps, bs, ratio, kb / 1024
     }'
 done
