@@ -1,8 +1,17 @@
 #include "run/TablePipeline.h"
 
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
 #include <exception>
+#include <functional>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
+#include <utility>
+#include <vector>
 
 #include "model/RowReader.h"
 #include "model/Text.h"
@@ -94,71 +103,287 @@ int64_t countRows(Database& dtg, const TableSpec& table, ReadStats& stats) {
 
 }  // namespace
 
+namespace {
+
+// One value of a row on its way from the reading thread to the writing thread.
+struct BoundValue {
+    int64_t number;   // an integer
+    uint32_t offset;  // a text: its bytes in the batch's text
+    uint32_t length;
+    bool isText;
+};
+
+// Rows travel in batches, so that the two threads meet once per batch rather than once per row.
+struct Batch {
+    static constexpr std::size_t kRows = 256;
+    std::vector<BoundValue> values;  // row after row, the bound columns of each
+    std::string text;                // the texts of all of them, back to back
+    std::size_t rows = 0;
+
+    void clear() {
+        values.clear();
+        text.clear();
+        rows = 0;
+    }
+};
+
+// The two threads' meeting point: full batches one way, emptied ones back. Bounded, so that a
+// reader faster than the writer waits instead of filling memory.
+class BatchChannel {
+  public:
+    static constexpr std::size_t kBatches = 4;
+
+    BatchChannel() {
+        for (std::size_t i = 0; i < kBatches; ++i) {
+            empty.push_back(std::make_unique<Batch>());
+        }
+    }
+
+    // Reader: an empty batch, or null once the writer has stopped.
+    std::unique_ptr<Batch> takeEmpty() {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [this] { return stopped || !empty.empty(); });
+        if (stopped) {
+            return nullptr;
+        }
+        std::unique_ptr<Batch> batch = std::move(empty.front());
+        empty.pop_front();
+        return batch;
+    }
+    void sendFull(std::unique_ptr<Batch> batch) {
+        std::lock_guard lock(mutex);
+        full.push_back(std::move(batch));
+        changed.notify_all();
+    }
+    // Reader: no more rows; `failure` is what ended the read, if it failed.
+    void finish(std::exception_ptr failure) {
+        std::lock_guard lock(mutex);
+        readFailure = std::move(failure);
+        finished = true;
+        changed.notify_all();
+    }
+    // Reader: the SELECT has its first row (or none); rows may follow.
+    void started(bool hasRows) {
+        std::lock_guard lock(mutex);
+        startedWithRows = hasRows;
+        hasStarted = true;
+        changed.notify_all();
+    }
+
+    // Writer: waits for the SELECT's first step; false when it has no rows or failed.
+    bool waitForStart() {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [this] { return hasStarted || finished; });
+        return hasStarted && startedWithRows;
+    }
+    // Writer: the next full batch, or null when the reader has finished and all are taken.
+    std::unique_ptr<Batch> takeFull() {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [this] { return finished || !full.empty(); });
+        if (full.empty()) {
+            return nullptr;
+        }
+        std::unique_ptr<Batch> batch = std::move(full.front());
+        full.pop_front();
+        return batch;
+    }
+    void returnEmpty(std::unique_ptr<Batch> batch) {
+        batch->clear();
+        std::lock_guard lock(mutex);
+        empty.push_back(std::move(batch));
+        changed.notify_all();
+    }
+    // Writer: stop the reader (it leaves at its next batch).
+    void stop() {
+        std::lock_guard lock(mutex);
+        stopped = true;
+        changed.notify_all();
+    }
+    std::exception_ptr failure() {
+        std::lock_guard lock(mutex);
+        return readFailure;
+    }
+
+  private:
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::deque<std::unique_ptr<Batch>> empty;
+    std::deque<std::unique_ptr<Batch>> full;
+    bool hasStarted = false;
+    bool startedWithRows = false;
+    bool finished = false;
+    bool stopped = false;
+    std::exception_ptr readFailure;
+};
+
+// The reading side of a streamed table: one SELECT on the DTG database, each row taken by the
+// reading rules, its keys given, and its values packed for the writer. Runs on its own thread and
+// never throws: what ends the read goes to the channel or into `stats`.
+void readTableRows(Database& dtg, const TableSpec& table, const RowKeys& keys,
+                   const std::vector<int>& parameters, BatchChannel& channel, ReadStats& stats) {
+    std::exception_ptr failure;
+    try {
+        Statement select;
+        bool more = false;
+        try {
+            select = dtg.prepare(selectSql(table));
+            more = select.step();
+        } catch (...) {
+            rethrowReadFailure(&stats);
+        }
+        channel.started(more);
+        if (!more) {
+            channel.finish(nullptr);
+            return;
+        }
+        std::optional<ColumnReader> reader;
+        try {
+            reader.emplace(select, table);
+        } catch (...) {
+            stats.stoppedEarly = true;
+            stats.stopReason = currentExceptionText();
+            channel.finish(nullptr);
+            return;
+        }
+        const std::size_t columns = table.columns.size();
+        while (more) {
+            std::unique_ptr<Batch> batch = channel.takeEmpty();
+            if (!batch) {
+                break;  // the writer has stopped
+            }
+            bool stop = false;
+            while (more && batch->rows < Batch::kRows && !stop) {
+                const std::size_t firstValue = batch->values.size();
+                try {
+                    for (std::size_t i = 0; i < columns; ++i) {
+                        const ColumnSpec& column = table.columns[i];
+                        if (column.kind == ColumnKind::Text) {
+                            const std::string_view value = reader->text(i);
+                            if (parameters[i] != 0) {
+                                batch->values.push_back(
+                                    {0, static_cast<uint32_t>(batch->text.size()),
+                                     static_cast<uint32_t>(value.size()), true});
+                                batch->text.append(value);
+                            }
+                            continue;
+                        }
+                        int32_t value = reader->integer(i);
+                        if (column.role == ColumnRole::NewKey) {
+                            value = keys.newKey(value);
+                        } else if (column.role == ColumnRole::WorkKey) {
+                            value = keys.works != nullptr ? keys.works->find(value) : -1;
+                        }
+                        if (parameters[i] != 0) {
+                            batch->values.push_back({value, 0, 0, false});
+                        }
+                    }
+                } catch (...) {
+                    // The row cannot be taken: the read ends quietly with the rows before it.
+                    batch->values.resize(firstValue);
+                    stats.stoppedEarly = true;
+                    stats.stopReason = currentExceptionText();
+                    stop = true;
+                    break;
+                }
+                ++batch->rows;
+                ++stats.rowsRead;
+                stats.valuesCut += reader->takeCuts();
+                try {
+                    more = select.step();
+                } catch (...) {
+                    try {
+                        rethrowReadFailure(&stats);
+                    } catch (...) {
+                        failure = std::current_exception();
+                    }
+                    stop = true;
+                }
+            }
+            channel.sendFull(std::move(batch));
+            if (stop) {
+                break;
+            }
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    channel.finish(failure);
+}
+
+// Stops and joins the reading thread on every way out of the writer, exceptions included.
+class ReaderThread {
+  public:
+    ReaderThread(BatchChannel& channel_, std::thread thread_)
+        : channel(channel_), thread(std::move(thread_)) {}
+    ~ReaderThread() { join(); }
+    void join() {
+        if (thread.joinable()) {
+            channel.stop();
+            thread.join();
+        }
+    }
+
+  private:
+    BatchChannel& channel;
+    std::thread thread;
+};
+
+}  // namespace
+
+// Reading the DTG rows and writing the KSV rows overlap: the SELECT is stepped on a thread of its
+// own while this thread binds and inserts. Each connection is only ever used by one thread.
 void streamTable(Database& dtg, Database& ksv, const TableSpec& table, const RowKeys& keys,
                  TableReport& report, FormView& view) {
     report.dtg = ReadStats{};
     const int64_t rows = countRows(dtg, table, report.dtg);
-    Statement select;
-    bool more = false;
-    try {
-        select = dtg.prepare(selectSql(table));
-        more = select.step();
-    } catch (...) {
-        rethrowReadFailure(&report.dtg);
+
+    std::vector<int> parameters;
+    int parameter = 0;
+    for (const ColumnSpec& column : table.columns) {
+        parameters.push_back(column.role == ColumnRole::Omitted ? 0 : ++parameter);
+    }
+    ReadStats stats;
+    BatchChannel channel;
+    ReaderThread reader(channel, std::thread(readTableRows, std::ref(dtg), std::cref(table),
+                                             std::cref(keys), std::cref(parameters),
+                                             std::ref(channel), std::ref(stats)));
+    const bool hasRows = channel.waitForStart();
+    if (!hasRows && channel.failure()) {
+        reader.join();
+        report.dtg = stats;
+        std::rethrow_exception(channel.failure());
     }
     Progress progress(view, rows);
-    if (!more) {
-        return;
-    }
-    ReadStats& stats = report.dtg;
-    std::optional<ColumnReader> reader;
-    try {
-        reader.emplace(select, table);
-    } catch (...) {
-        stats.stoppedEarly = true;
-        stats.stopReason = currentExceptionText();
-        return;
-    }
-    RowWriter writer(ksv, table);
-    Statement& insert = writer.statement();
-    const std::size_t columns = table.columns.size();
-    while (more) {
-        try {
-            for (std::size_t i = 0; i < columns; ++i) {
-                const ColumnSpec& column = table.columns[i];
-                const int parameter = writer.parameter(i);
-                if (column.kind == ColumnKind::Text) {
-                    const std::string_view value = reader->text(i);
-                    if (parameter != 0 && writer.ready()) {
-                        insert.bindText(parameter, value);
+    std::optional<RowWriter> writer;
+    while (std::unique_ptr<Batch> batch = channel.takeFull()) {
+        if (!writer) {
+            writer.emplace(ksv, table);
+        }
+        Statement& insert = writer->statement();
+        const std::size_t perRow = static_cast<std::size_t>(parameter);
+        for (std::size_t row = 0; row < batch->rows; ++row) {
+            if (writer->ready()) {
+                for (std::size_t i = 0; i < perRow; ++i) {
+                    const BoundValue& value = batch->values[row * perRow + i];
+                    const int index = static_cast<int>(i) + 1;
+                    if (value.isText) {
+                        insert.bindText(index, std::string_view(batch->text).substr(
+                                                   value.offset, value.length));
+                    } else {
+                        insert.bindInteger(index, value.number);
                     }
-                    continue;
-                }
-                int32_t value = reader->integer(i);
-                if (column.role == ColumnRole::NewKey) {
-                    value = keys.newKey(value);
-                } else if (column.role == ColumnRole::WorkKey) {
-                    value = keys.works != nullptr ? keys.works->find(value) : -1;
-                }
-                if (parameter != 0 && writer.ready()) {
-                    insert.bindInteger(parameter, value);
                 }
             }
-        } catch (...) {
-            stats.stoppedEarly = true;
-            stats.stopReason = currentExceptionText();
-            return;
+            progress.beforeRow();
+            writer->write(report);
+            progress.afterRow();
         }
-        ++stats.rowsRead;
-        stats.valuesCut += reader->takeCuts();
-        progress.beforeRow();
-        writer.write(report);
-        progress.afterRow();
-        try {
-            more = select.step();
-        } catch (...) {
-            rethrowReadFailure(&report.dtg);
-        }
+        channel.returnEmpty(std::move(batch));
+    }
+    reader.join();
+    report.dtg = stats;
+    if (std::exception_ptr failure = channel.failure()) {
+        std::rethrow_exception(failure);
     }
 }
 
