@@ -35,13 +35,23 @@ class ConsoleView : public FormView {
 
     void showMessage(const std::u16string& text) override {
         endLine();
+        endBackupLine();
         err << toUtf8(text) << '\n';
+    }
+    // Printed once, whatever the progress setting: the user must know why nothing moves.
+    void setStatusText(const std::u16string& text) override {
+        if (!text.empty() && text != lastStatus) {
+            endLine();
+            err << toUtf8(text) << '\n';
+        }
+        lastStatus = text;
     }
     void setProgressMax(int32_t maximum) override {
         if (progress == Progress::Off) {
             return;
         }
         endLine();
+        endBackupLine();
         progressMax = maximum;
         label = stageName();
         if (progress == Progress::InPlace) {
@@ -58,9 +68,11 @@ class ConsoleView : public FormView {
             }
             lastDraw = now;
             draw(position);
-        } else if (progress == Progress::Lines && position == 0 && !label.empty()) {
-            // A batch (or the backup) ends by going back to 0.
-            err << label << ": " << progressMax << (label == "backup" ? " chunks\n" : " rows\n");
+        } else if (progress == Progress::Lines && position == 0 && !label.empty() &&
+                   label != "backup") {
+            // A table ends by going back to 0. The copy's first chunk does too, so the backup's
+            // line waits for what follows the copy.
+            err << label << ": " << progressMax << " rows\n";
             label.clear();
         }
     }
@@ -79,6 +91,12 @@ class ConsoleView : public FormView {
         err << "\r" << label << " " << position << " / " << progressMax << "   " << std::flush;
         lineOpen = true;
     }
+    void endBackupLine() {
+        if (progress == Progress::Lines && label == "backup") {
+            err << label << ": " << progressMax << " chunks\n";
+            label.clear();
+        }
+    }
     void endLine() {
         if (lineOpen) {
             err << '\n';
@@ -93,6 +111,7 @@ class ConsoleView : public FormView {
     std::string label;
     bool lineOpen = false;
     std::chrono::steady_clock::time_point lastDraw{};
+    std::u16string lastStatus;
     std::u16string folder;
 };
 

@@ -42,18 +42,29 @@ int64_t notWritten(const TableReport& t) {
 
 void printSummary(const RunReport& report, std::ostream& out) {
     char line[160];
-    std::snprintf(line, sizeof line, "%-20s %10s %10s %10s %12s %8s\n", "table", "read", "reused",
-                  "written", "not written", "cut");
+    std::snprintf(line, sizeof line, "%-20s %10s %10s %10s %12s %8s %8s\n", "table", "read",
+                  "reused", "written", "not written", "cut", "changed");
     out << line;
     for (std::size_t i = 0; i < kTableCount; ++i) {
         const TableReport& t = report.tables[i];
-        std::snprintf(line, sizeof line, "%-20s %10lld %10lld %10lld %12lld %8lld%s\n",
+        std::snprintf(line, sizeof line, "%-20s %10lld %10lld %10lld %12lld %8lld %8lld%s\n",
                       tableName(static_cast<TableId>(i)), static_cast<long long>(t.dtg.rowsRead),
                       static_cast<long long>(t.reused), static_cast<long long>(t.written),
                       static_cast<long long>(notWritten(t)),
                       static_cast<long long>(t.dtg.valuesCut),
+                      static_cast<long long>(t.dtg.valuesChanged),
                       t.dtg.stoppedEarly ? "  (read stopped early)" : "");
         out << line;
+    }
+    for (std::size_t i = 0; i < kTableCount; ++i) {
+        const TableReport& t = report.tables[i];
+        if (t.leftOutByRule > 0) {
+            out << tableName(static_cast<TableId>(i)) << ": " << t.leftOutByRule
+                << " not carried (WORK_SEQ -1)\n";
+        }
+    }
+    if (report.rolledBack) {
+        out << "rolled back: KSV_DTG.DB is as it was before the run\n";
     }
     if (!report.backupPath.empty()) {
         out << "backup: " << toUtf8(report.backupPath) << '\n';
@@ -73,6 +84,8 @@ void printSummaryJson(const RunReport& report, int exitStatus, std::ostream& out
             {"failedInserts", t.failed},
             {"notReconciled", t.notReconciled},
             {"valuesCut", t.dtg.valuesCut},
+            {"valuesChanged", t.dtg.valuesChanged},
+            {"notCarriedByRule", t.leftOutByRule},
             {"readStoppedEarly", t.dtg.stoppedEarly},
         });
     }
@@ -89,6 +102,7 @@ void printSummaryJson(const RunReport& report, int exitStatus, std::ostream& out
         {"exitStatus", exitStatus},
         {"tables", tables},
         {"ksvReads", ksvReads},
+        {"rolledBack", report.rolledBack},
     };
     object["backup"] = report.backupPath.empty() ? nlohmann::json(nullptr)
                                                  : nlohmann::json(toUtf8(report.backupPath));

@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <chrono>
 #include <exception>
 #include <string>
 
@@ -168,6 +170,10 @@ const char* Statement::columnText(int index) const {
     return reinterpret_cast<const char*>(sqlite3_column_text(handle.get(), index));
 }
 
+std::size_t Statement::columnBytes(int index) const {
+    return static_cast<std::size_t>(sqlite3_column_bytes(handle.get(), index));
+}
+
 // ---------------------------------------------------------------- Database
 
 void Database::Closer::operator()(sqlite3* connection) const noexcept {
@@ -197,8 +203,8 @@ void Database::open(const std::string& path) {
         throw SqliteException(result, connection != nullptr ? sqlite3_errmsg(connection)
                                                             : sqlite3_errstr(result));
     }
-    sqlite3_busy_timeout(connection, busyTimeoutMs);
     handle = std::move(opened);
+    installBusyHandler();
 }
 
 void Database::close() {
@@ -247,15 +253,52 @@ std::string Database::queryText(std::string_view sql) {
     return text != nullptr ? text : "";
 }
 
-void Database::setBusyTimeout(int32_t milliseconds) {
+void Database::setBusyTimeout(int32_t milliseconds, std::function<void()> onFirstWait) {
     busyTimeoutMs = milliseconds;
+    busyWait->timeoutMs = milliseconds;
+    busyWait->onFirstWait = std::move(onFirstWait);
+    busyWait->told = false;
     if (handle) {
-        sqlite3_busy_timeout(handle.get(), milliseconds);
+        installBusyHandler();
     }
+}
+
+void Database::installBusyHandler() {
+    if (!busyWait->onFirstWait) {
+        sqlite3_busy_timeout(handle.get(), busyWait->timeoutMs);
+        return;
+    }
+    // SQLite's own time-out, plus a word to the user when the waiting starts.
+    sqlite3_busy_handler(
+        handle.get(),
+        [](void* context, int attempt) -> int {
+            auto* wait = static_cast<BusyWait*>(context);
+            using Clock = std::chrono::steady_clock;
+            if (attempt == 0) {
+                wait->start = Clock::now();
+                if (!wait->told) {
+                    wait->told = true;
+                    wait->onFirstWait();
+                }
+            }
+            const auto waited =
+                std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - wait->start);
+            if (waited.count() >= wait->timeoutMs) {
+                return 0;
+            }
+            sqlite3_sleep(static_cast<int>(
+                std::min<int64_t>(attempt < 10 ? 10 : 50, wait->timeoutMs - waited.count())));
+            return 1;
+        },
+        busyWait.get());
 }
 
 bool Database::inTransaction() const {
     return handle && sqlite3_get_autocommit(handle.get()) == 0;
+}
+
+bool Database::readOnly() const {
+    return sqlite3_db_readonly(require(), "main") == 1;
 }
 
 // ---------------------------------------------------------------- Transaction

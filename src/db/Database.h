@@ -8,7 +8,10 @@
 // prepared statement; both are move-only. A Statement must not outlive its Database.
 #pragma once
 
+#include <chrono>
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -74,6 +77,8 @@ class Statement {
     int64_t columnInteger(int index) const;
     // UTF-8 text of a column, terminated by NUL; null for SQL NULL.
     const char* columnText(int index) const;
+    // Bytes of that text (call after columnText), NULs within it included.
+    std::size_t columnBytes(int index) const;
 
     bool valid() const { return handle != nullptr; }
 
@@ -112,10 +117,15 @@ class Database {
     // NULL).
     std::string queryText(std::string_view sql);
 
-    void setBusyTimeout(int32_t milliseconds);
+    // How long a statement that meets another program's lock waits before it fails with
+    // SQLITE_BUSY. `onFirstWait`, when given, is called once when a wait begins (to tell the
+    // user); it must not throw.
+    void setBusyTimeout(int32_t milliseconds, std::function<void()> onFirstWait = nullptr);
     int32_t busyTimeout() const { return busyTimeoutMs; }
     // True while a transaction is open on this connection.
     bool inTransaction() const;
+    // True when SQLite could open the file for reading only (no permission to write).
+    bool readOnly() const;
 
   private:
     struct Closer {
@@ -123,8 +133,18 @@ class Database {
     };
     sqlite3* require() const;
 
+    // What the busy handler needs; owned here so that its address stays put.
+    struct BusyWait {
+        int32_t timeoutMs = kDefaultBusyTimeoutMs;
+        std::function<void()> onFirstWait;
+        bool told = false;
+        std::chrono::steady_clock::time_point start;
+    };
+    void installBusyHandler();
+
     std::unique_ptr<sqlite3, Closer> handle;
     int32_t busyTimeoutMs = kDefaultBusyTimeoutMs;
+    std::unique_ptr<BusyWait> busyWait = std::make_unique<BusyWait>();
 };
 
 // A transaction that rolls back unless committed. `begin` is the statement that opens it.

@@ -279,6 +279,16 @@ void MainWindow::keepResponsive() {
     lastRepaint.restart();
 }
 
+// Shown in the caption, after the window's own title, until it is cleared.
+void MainWindow::setStatusText(const std::u16string& text) {
+    QString caption = QString::fromStdU16String(msg::kWindowCaption);
+    if (!text.empty()) {
+        caption += QStringLiteral("　") + QString::fromStdU16String(text);
+    }
+    setWindowTitle(caption);
+    keepResponsive();
+}
+
 std::u16string MainWindow::folderText() const {
     return edtKsvInstallPath->text().toStdU16String();
 }

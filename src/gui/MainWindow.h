@@ -53,6 +53,7 @@ class MainWindow : public QWidget, public FormView {
     void showMessage(const std::u16string& text) override;
     void setProgressMax(int32_t maximum) override;
     void setProgressPosition(int32_t position) override;
+    void setStatusText(const std::u16string& text) override;
     std::u16string folderText() const override;
     void setFolderText(const std::u16string& text) override;
     std::optional<std::u16string> selectFolder() override;

@@ -1,6 +1,8 @@
 #include "model/RowReader.h"
 
+#include <charconv>
 #include <climits>
+#include <cstring>
 #include <exception>
 #include <optional>
 #include <utility>
@@ -21,23 +23,55 @@ ColumnReader::ColumnReader(const Statement& statement_, const TableSpec& table_)
     }
 }
 
-int32_t ColumnReader::integer(std::size_t column) const {
+int32_t ColumnReader::integer(std::size_t column) {
     const int i = index[column];
-    if (statement.columnType(i) == ValueType::Integer) {
-        // The same value parseInt32 takes from the decimal text, without the text.
-        const int64_t value = statement.columnInteger(i);
-        return value > INT32_MAX ? INT32_MAX
-                                 : value < INT32_MIN ? INT32_MIN : static_cast<int32_t>(value);
+    switch (statement.columnType(i)) {
+        case ValueType::Integer: {
+            // The same value parseInt32 takes from the decimal text, without the text.
+            const int64_t value = statement.columnInteger(i);
+            if (value > INT32_MAX || value < INT32_MIN) {
+                ++changes;
+                return value > INT32_MAX ? INT32_MAX : INT32_MIN;
+            }
+            return static_cast<int32_t>(value);
+        }
+        case ValueType::Null:
+            return 0;
+        case ValueType::Text: {
+            const char* text = statement.columnText(i);
+            const int32_t value = parseInt32(text);
+            const std::string_view bytes(text, statement.columnBytes(i));
+            int64_t exact = 0;
+            const auto [end, error] = std::from_chars(bytes.data(), bytes.data() + bytes.size(), exact);
+            if (!isPlainInteger(bytes) || error != std::errc() || exact != value) {
+                ++changes;
+            }
+            return value;
+        }
+        default:
+            ++changes;
+            return parseInt32(statement.columnText(i));
     }
-    return parseInt32(statement.columnText(i));
 }
 
 std::string_view ColumnReader::text(std::size_t column) {
+    const int i = index[column];
+    const char* text = statement.columnText(i);
     bool cut = false;
-    const std::string_view value = textValue(statement.columnText(index[column]),
-                                             table.columns[column].width, scratch[column], units,
-                                             cut);
+    const std::string_view value =
+        textValue(text, table.columns[column].width, scratch[column], units, cut);
     cuts += cut ? 1 : 0;
+    if (text != nullptr) {
+        // A value taken as it was is whole and valid up to its end; anything else is looked at.
+        const std::size_t bytes = statement.columnBytes(i);
+        const bool asItWas = value.data() == text && value.size() == bytes;
+        if (!asItWas) {
+            const std::size_t length = std::strlen(text);
+            if (length < bytes || !isValidUtf8(std::string_view(text, length))) {
+                ++changes;
+            }
+        }
+    }
     return value;
 }
 
@@ -101,6 +135,7 @@ std::vector<Row> readRows(Database& db, const TableSpec& table, ReadStats& stats
         }
         ++stats.rowsRead;
         stats.valuesCut += reader->takeCuts();
+        stats.valuesChanged += reader->takeChanges();
         try {
             more = select.step();
         } catch (...) {

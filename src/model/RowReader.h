@@ -19,6 +19,7 @@ namespace dtg {
 struct ReadStats {
     int64_t rowsRead = 0;
     int64_t valuesCut = 0;      // text values cut to their field width
+    int64_t valuesChanged = 0;  // values the reading rules changed otherwise
     bool stoppedEarly = false;  // a row failed and the read ended there
     std::string stopReason;     // the error text of that row, when known
 };
@@ -30,11 +31,16 @@ class ColumnReader {
     // "DB_LAYER_ERROR[1000]: Invalid field name requested" when one is missing.
     ColumnReader(const Statement& statement, const TableSpec& table);
 
-    int32_t integer(std::size_t column) const;
-    // Valid until the next call for the same column or the next step.
+    // The integer rule; a value that is not NULL and not a plain decimal integer equal to the
+    // result (a REAL, a BLOB, text such as "12abc", a number past the 32-bit range) counts as
+    // changed.
+    int32_t integer(std::size_t column);
+    // The text rule; valid until the next call for the same column or the next step. A value cut
+    // at an embedded NUL or with invalid UTF-8 replaced counts as changed.
     std::string_view text(std::size_t column);
-    // Values cut since the last call.
+    // Values cut, and changed, since the last call.
     int64_t takeCuts() { return std::exchange(cuts, 0); }
+    int64_t takeChanges() { return std::exchange(changes, 0); }
 
   private:
     const Statement& statement;
@@ -43,6 +49,7 @@ class ColumnReader {
     std::vector<std::string> scratch;
     std::u16string units;
     int64_t cuts = 0;
+    int64_t changes = 0;
 };
 
 // A SELECT that cannot be prepared or stepped. The message keeps the layer's own text and names

@@ -136,6 +136,18 @@ bool isAscii(const char* text, std::size_t length) {
 
 }  // namespace
 
+bool isValidUtf8(std::string_view text) {
+    return utf8::is_valid(text.begin(), text.end());
+}
+
+bool isPlainInteger(std::string_view text) {
+    if (!text.empty() && text.front() == '-') {
+        text.remove_prefix(1);
+    }
+    return !text.empty() &&
+           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
 std::string_view textValue(const char* utf8, std::size_t width, std::string& scratch,
                            std::u16string& units, bool& cut) {
     cut = false;

@@ -33,6 +33,12 @@ std::u16string trimControl(std::u16string_view text);
 // A null text (SQL NULL) gives 0.
 int32_t parseInt32(const char* text);
 
+// True when `text` is well-formed UTF-8 (no overlong forms, no surrogates).
+bool isValidUtf8(std::string_view text);
+
+// True when `text` is a plain decimal integer: an optional '-' and digits, nothing else.
+bool isPlainInteger(std::string_view text);
+
 // The text rule for column values: a value keeps at most `width` - 1 UTF-16 units, cut at a
 // character boundary; invalid UTF-8 is replaced as fromUtf8 does; the text ends at its first NUL;
 // a null text (SQL NULL) gives the empty text. Valid UTF-8 no longer than `width` - 1 bytes is

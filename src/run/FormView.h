@@ -19,6 +19,9 @@ class FormView {
     // The progress indicator (ProgressBar1); its minimum is 0.
     virtual void setProgressMax(int32_t maximum) = 0;
     virtual void setProgressPosition(int32_t position) = 0;
+    // One line about what the run is doing beyond the bar, such as waiting for another program
+    // to let go of the KSV database; the empty text clears it.
+    virtual void setStatusText(const std::u16string& text) = 0;
     // The text of the installation folder edit (edtKsvInstallPath).
     virtual std::u16string folderText() const = 0;
     virtual void setFolderText(const std::u16string& text) = 0;

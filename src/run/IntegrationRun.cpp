@@ -1,6 +1,8 @@
 #include "run/IntegrationRun.h"
 
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <utility>
 
 #include "model/RowReader.h"
@@ -16,6 +18,9 @@ namespace {
 
 // SQLite's own limit on a file name handed to it; a longer path is refused, never cut.
 constexpr std::size_t kPathLimit = 512;
+
+// How often the write-ahead log is emptied again when a writer filled it before the lock.
+constexpr int kWalAttempts = 3;
 
 // "<side> e.errorCode() : %d, e.errorMessage() : %s \r\n", filled.
 std::u16string connectionErrorText(const char* side, const SqliteException& e) {
@@ -72,26 +77,132 @@ void reconcileAll(const std::vector<Row>& rows, Reconciler& reconciler, TableRep
 IntegrationRun::IntegrationRun(FormView& view_, RunReport& report_)
     : view(view_), report(report_) {}
 
-bool IntegrationRun::open(const std::u16string& dtgPath, const std::u16string& ksvPath,
-                          FileTest fileExists, bool& ksvFailed) {
-    ksvFailed = false;
-    if (!openSide(view, dtg, dtgPath, "DTG", msg::kDtgFileNotFound, fileExists)) {
-        return false;
+std::optional<LockFailure> IntegrationRun::lockKsv(const std::u16string& path16,
+                                                   int32_t busyTimeoutMs) {
+    const std::string path = toUtf8(trimControl(path16));
+    // The user is told once when the waiting starts, and the text cleared when it ends.
+    bool waited = false;
+    ksv.setBusyTimeout(busyTimeoutMs, [this, &waited] {
+        waited = true;
+        view.setStatusText(msg::kWaitingForKsv);
+    });
+    std::optional<LockFailure> failure;
+    try {
+        if (path.size() + 1 > kPathLimit) {
+            throw SqliteException(14, "Path too long");
+        }
+        ksv.open(path);
+        ksvPath = path;
+        // SQLite opens a file it may not write for reading only, and even lets a write
+        // transaction begin on it; only the first row would fail.
+        if (ksv.readOnly()) {
+            throw SqliteException(8, "attempt to write a readonly database");
+        }
+        const std::string mode = ksv.queryText("PRAGMA journal_mode;");
+        const bool wal = mode == "wal" || mode == "WAL";
+        // In WAL mode committed pages may still sit in the log, where a copy of the file alone
+        // would miss them: the log is emptied, and the lock kept only while it stays empty.
+        bool locked = false;
+        for (int attempt = 0; attempt < kWalAttempts && !locked; ++attempt) {
+            if (wal) {
+                Statement checkpoint = ksv.prepare("PRAGMA wal_checkpoint(TRUNCATE);");
+                if (!checkpoint.step() || parseInt32(checkpoint.columnText(0)) != 0) {
+                    throw SqliteException(5, "PRAGMA wal_checkpoint(TRUNCATE); could not complete");
+                }
+            }
+            transaction.emplace(ksv, "BEGIN IMMEDIATE;");
+            ksv.queryText("SELECT count(*) FROM sqlite_master;");
+            std::error_code missing;
+            locked = !wal || std::filesystem::file_size(path + "-wal", missing) == 0 || missing;
+            if (!locked) {
+                transaction.reset();
+            }
+        }
+        if (!locked) {
+            throw SqliteException(5,
+                                  "PRAGMA wal_checkpoint(TRUNCATE); the log was written again");
+        }
+    } catch (const SqliteException& e) {
+        transaction.reset();
+        failure = LockFailure{e.errorCode(), e.what()};
     }
-    if (!openSide(view, ksv, ksvPath, "KSV", msg::kKsvFileNotFound, fileExists)) {
-        ksvFailed = true;
-        closeSide(view, dtg, "DTG");
-        return false;
+    if (waited) {
+        view.setStatusText(u"");
     }
-    return true;
+    // Later waits (none are expected while the lock is held) are not announced.
+    ksv.setBusyTimeout(busyTimeoutMs);
+    return failure;
+}
+
+bool IntegrationRun::openDtg(const std::u16string& dtgPath, FileTest fileExists) {
+    return openSide(view, dtg, dtgPath, "DTG", msg::kDtgFileNotFound, fileExists);
+}
+
+namespace {
+
+// The first value of `sql`'s first row, as a 64-bit integer; nothing when it cannot be read
+// (the run then stops at that table with its own error).
+std::optional<int64_t> queryInteger(Database& db, const std::string& sql) {
+    try {
+        Statement statement = db.prepare(sql);
+        if (statement.step()) {
+            return statement.columnInteger(0);
+        }
+    } catch (const SqliteException&) {
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::u16string> IntegrationRun::keyOutOfRange() {
+    constexpr int64_t kTop = 2147483647;
+    // Every DTG row is counted as a row that may get a new key: a bound, since reused groups,
+    // drivers and cars get none.
+    const auto count = [this](const char* table) {
+        return queryInteger(dtg, std::string("SELECT COUNT(*) FROM ") + table).value_or(0);
+    };
+    for (const TableId id :
+         {TableId::Group, TableId::Driver, TableId::Car, TableId::Work, TableId::Fuel}) {
+        const int64_t rows = count(tableName(id));
+        const std::optional<int64_t> first =
+            queryInteger(ksv, std::string("SELECT IFNULL(MAX(SEQ), 0)+1 FROM ") + tableName(id));
+        if (rows > 0 && first && (*first < 1 || *first + rows - 1 > kTop)) {
+            return fromUtf8(std::string(tableName(id)) + ".SEQ");
+        }
+    }
+    // New top-level groups are laid 1000 apart above the highest stored thread.
+    const int64_t groups = count(tableName(TableId::Group));
+    const std::optional<int64_t> firstThread =
+        queryInteger(ksv, "SELECT IFNULL(MAX(G_THREAD), 0)+1000 FROM TBL_GROUP_INFO");
+    if (groups > 0 && firstThread && *firstThread + 1000 * (groups - 1) > kTop) {
+        return u"TBL_GROUP_INFO.G_THREAD";
+    }
+    return std::nullopt;
 }
 
 void IntegrationRun::close() {
+    transaction.reset();
     closeSide(view, dtg, "DTG");
     closeSide(view, ksv, "KSV");
+    if (!committed && !ksvPath.empty()) {
+        // A connection whose write failed leaves its journal for the next one to play back:
+        // the next one is opened now, and its first read does that.
+        try {
+            Database again;
+            again.open(ksvPath);
+            again.queryText("SELECT count(*) FROM sqlite_master;");
+            again.close();
+        } catch (const SqliteException&) {
+            // Any later connection still plays the journal back before it reads.
+        }
+    }
 }
 
 void IntegrationRun::integrate() {
+    if (!transaction) {
+        throw SqliteException(kDbLayerError, "KSV database not locked");
+    }
     // The sorted SELECTs are where the time goes: two sorter threads sort a large table's runs
     // side by side. Each thread may hold a cache's worth of sorted rows, so the cache stays
     // small: memory must not grow with the table. Only tuning: a database that refuses it fails
@@ -100,7 +211,6 @@ void IntegrationRun::integrate() {
         dtg.execute("PRAGMA threads=2; PRAGMA cache_size=-4096;");
     } catch (const SqliteException&) {
     }
-    Transaction transaction(ksv);
 
     // Load, in this order; a read that throws ends the run.
     report.currentTable = TableId::Group;
@@ -166,7 +276,8 @@ void IntegrationRun::integrate() {
     stream(TableId::Location, workReferences);
 
     report.currentTable.reset();
-    transaction.commit();
+    transaction->commit();
+    committed = true;
 }
 
 }  // namespace dtg

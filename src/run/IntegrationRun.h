@@ -1,11 +1,14 @@
-// One integration, made fresh for each Start: it owns the two connections, the key counters and
-// maps of the run and fills the run's report. The frame around it (guard, folder, backup,
-// messages) belongs to the form.
+// One integration, made fresh for each Start: it owns the two connections, the KSV write lock,
+// the key counters and maps of the run, and fills the run's report. The frame around it (guard,
+// folder, backup, messages) belongs to the form.
 //
-// integrate() runs every phase inside one transaction on the KSV database: either every table is
-// carried, or an exception leaves it and the KSV database is exactly as it was before the run.
+// The KSV write lock is taken first and held until the end: the backup is copied under it, and
+// every table is carried inside the one transaction it opens. Either every table is carried, or
+// an exception leaves integrate() and the KSV database is exactly as it was before the run.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
 #include "db/Database.h"
@@ -14,23 +17,38 @@
 
 namespace dtg {
 
+// Why the KSV database could not be locked: SQLite's code and error text.
+struct LockFailure {
+    int32_t code;
+    std::string error;
+};
+
 class IntegrationRun {
   public:
     IntegrationRun(FormView& view, RunReport& report);
 
-    // Opens the DTG database, then the KSV database. On failure shows the connection's own
-    // message ("<side> e.errorCode() : …" or the missing-file message), closes what it opened
-    // and answers false; `ksvFailed` then tells which side failed.
-    // `fileExists` is the platform's test for a regular file.
+    // Opens the KSV database and takes its write lock ("BEGIN IMMEDIATE;"), waiting up to
+    // `busyTimeoutMs` for another program to let go of it (the view is told once when the
+    // waiting starts), then reads once, so that a journal left by a killed run is rolled back
+    // first. A database in WAL mode has its log emptied first. Nothing is shown on failure.
+    std::optional<LockFailure> lockKsv(const std::u16string& ksvPath, int32_t busyTimeoutMs);
+
+    // Opens the DTG database. On failure shows the connection's own message ("DTG
+    // e.errorCode() : …" or the missing-file message) and answers false.
     using FileTest = bool (*)(const std::u16string&);
-    bool open(const std::u16string& dtgPath, const std::u16string& ksvPath, FileTest fileExists,
-              bool& ksvFailed);
+    bool openDtg(const std::u16string& dtgPath, FileTest fileExists);
+
+    // The first key that this run would give outside 1..2147483647 ("TBL_WORK_INFO" or
+    // "TBL_GROUP_INFO のG_THREAD"), or nothing when every key fits. Reads both databases.
+    std::optional<std::u16string> keyOutOfRange();
 
     // The phases: load groups, drivers and cars, query the next keys, then the ten tables in
-    // their order. Throws what stopped them, after the rollback.
+    // their order, and the commit. Throws what stopped them; the destructor then rolls back.
     void integrate();
 
-    // Closes both connections; a close that SQLite refuses is shown.
+    // Closes both connections (rolling back an open transaction); a close that SQLite refuses
+    // is shown. After a run that did not commit, a journal that SQLite could not play back (a
+    // write failed on a full disk) is rolled back at once, so the KSV file is left as it was.
     void close();
 
   private:
@@ -38,6 +56,9 @@ class IntegrationRun {
     RunReport& report;
     Database dtg;
     Database ksv;
+    std::optional<Transaction> transaction;
+    std::string ksvPath;
+    bool committed = false;
 };
 
 }  // namespace dtg

@@ -22,11 +22,16 @@ inline constexpr char16_t kKsvMissing[] = u"KSV_DTG.DBは存在しません。";
 inline constexpr char16_t kSameFile[] =
     u"QUILM_DTG.DBとKSV_DTG.DBが同じファイルです。\r\n統合するには別々のファイルが必要です。";
 inline constexpr char16_t kBackupFailed[] = u"KSV_DTG.DBのバックアップを作成できませんでした。";
+inline constexpr char16_t kKeysExhausted[] =
+    u"KSV_DTG.DBのキーが上限（2147483647）を超えるため、データを統合できません。\r\n"
+    u"KSV_DTG.DBは変更されていません。";
+inline constexpr char16_t kKeyLabel[] = u"キー：";
+
+// ---- waiting for another program
+inline constexpr char16_t kWaitingForKsv[] = u"待機中（KSV_DTG.DBを他のプログラムが使用中）";
 
 // ---- the connections
 inline constexpr char16_t kDtgFileNotFound[] = u"DTGデータベースファイルが見つかりません。";
-inline constexpr char16_t kKsvFileNotFound[] = u"KSVデータベースファイルが見つかりません。";
-inline constexpr char16_t kKsvConnectFailed[] = u"KSV DB接続が失敗します";
 
 // ---- how a run ended
 inline constexpr char16_t kCompleted[] = u"データの統合が完了しました。";
@@ -36,6 +41,21 @@ inline constexpr char16_t kKsvUnchanged[] = u"KSV_DTG.DBは変更されていま
 inline constexpr char16_t kTableBeingIntegrated[] = u"統合中のテーブル：";
 inline constexpr char16_t kErrorLabel[] = u"エラー：";
 inline constexpr char16_t kBackupLabel[] = u"バックアップ：";
+
+// ---- what to do, one plain line after a failure's error
+inline constexpr char16_t kAdviceDiskFull[] =
+    u"ディスクの空き容量が足りません。空き容量を増やしてから、もう一度実行してください。";
+inline constexpr char16_t kAdviceInUse[] =
+    u"KSV_DTG.DBは他のプログラムが使用中です。そのプログラムを終了してから、もう一度実行してください。";
+inline constexpr char16_t kAdviceNoPermission[] =
+    u"KSV_DTG.DBに書き込む権限がありません。管理者に書き込みの権限を依頼してください。";
+inline constexpr char16_t kAdviceNotADatabase[] =
+    u"データベースファイルが壊れているか、データベースではありません。ファイルを確認してください。";
+inline constexpr char16_t kAdviceDiskError[] =
+    u"ディスクの読み書きに失敗しました。ディスクの状態を確認してから、もう一度実行してください。";
+inline constexpr char16_t kAdviceNoMemory[] =
+    u"メモリが足りません。他のプログラムを終了してから、もう一度実行してください。";
+inline constexpr char16_t kAdviceCannotOpen[] = u"KSV_DTG.DBを開けませんでした。";
 
 // ---- one line per table that was not carried whole: "NAME：problem、problem（detail）"
 inline constexpr char16_t kLineNameEnd[] = u"：";
@@ -48,5 +68,6 @@ inline constexpr char16_t kNotReconciled[] = u"件を照合できませんでし
 inline constexpr char16_t kReadStoppedBefore[] = u"読み込みが";                 // then a count
 inline constexpr char16_t kReadStoppedAfter[] = u"件目の後で中断されました";
 inline constexpr char16_t kValuesCut[] = u"個の値が項目の長さで切り詰められました";  // after a count
+inline constexpr char16_t kValuesChanged[] = u"個の値が読み込みの規則で変更されました";  // after a count
 
 }  // namespace dtg::msg

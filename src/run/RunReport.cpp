@@ -20,8 +20,11 @@ bool readLost(const ReadStats& stats) {
     return stats.stoppedEarly || stats.valuesCut > 0;
 }
 
+// A DTG value changed by the reading rules does not arrive as it was; a KSV value so read only
+// takes part in matching.
 bool tableLost(const TableReport& table) {
-    return table.failed > 0 || table.notReconciled > 0 || readLost(table.dtg);
+    return table.failed > 0 || table.notReconciled > 0 || readLost(table.dtg) ||
+           table.dtg.valuesChanged > 0;
 }
 
 std::u16string countText(int64_t count) {
@@ -40,7 +43,7 @@ void appendProblem(std::u16string& line, const std::u16string& problem,
     }
 }
 
-void appendReadProblems(std::u16string& line, const ReadStats& stats) {
+void appendReadProblems(std::u16string& line, const ReadStats& stats, bool countChanges) {
     if (stats.stoppedEarly) {
         appendProblem(line, msg::kReadStoppedBefore + countText(stats.rowsRead) + msg::kReadStoppedAfter,
                       stats.stopReason);
@@ -48,9 +51,19 @@ void appendReadProblems(std::u16string& line, const ReadStats& stats) {
     if (stats.valuesCut > 0) {
         appendProblem(line, countText(stats.valuesCut) + msg::kValuesCut);
     }
+    if (stats.valuesChanged > 0 && countChanges) {
+        appendProblem(line, countText(stats.valuesChanged) + msg::kValuesChanged);
+    }
 }
 
 }  // namespace
+
+void RunReport::markRolledBack() {
+    rolledBack = true;
+    for (TableReport& t : tables) {
+        t.written = 0;
+    }
+}
 
 bool RunReport::hasLosses() const {
     for (const TableReport& t : tables) {
@@ -86,7 +99,7 @@ std::u16string completionMessage(const RunReport& report) {
         if (t.notReconciled > 0) {
             appendProblem(line, countText(t.notReconciled) + msg::kNotReconciled);
         }
-        appendReadProblems(line, t.dtg);
+        appendReadProblems(line, t.dtg, true);
         text += u"\r\n" + line;
     }
     for (std::size_t i = 0; i < kKsvTableCount; ++i) {
@@ -94,10 +107,41 @@ std::u16string completionMessage(const RunReport& report) {
             continue;
         }
         std::u16string line = msg::kKsvLinePrefix + fromUtf8(ksvTableName(static_cast<KsvTableId>(i))) + msg::kLineNameEnd;
-        appendReadProblems(line, report.ksv[i]);
+        appendReadProblems(line, report.ksv[i], false);
         text += u"\r\n" + line;
     }
     return text;
+}
+
+const char16_t* adviceFor(int32_t code) {
+    switch (code) {
+        case 13:  // SQLITE_FULL
+            return msg::kAdviceDiskFull;
+        case 5:  // SQLITE_BUSY
+        case 6:  // SQLITE_LOCKED
+            return msg::kAdviceInUse;
+        case 3:   // SQLITE_PERM
+        case 8:   // SQLITE_READONLY
+        case 23:  // SQLITE_AUTH
+            return msg::kAdviceNoPermission;
+        case 10:  // SQLITE_IOERR
+            return msg::kAdviceDiskError;
+        case kSqliteNoMemory:
+            return msg::kAdviceNoMemory;
+        case 11:  // SQLITE_CORRUPT
+        case 26:  // SQLITE_NOTADB
+            return msg::kAdviceNotADatabase;
+        default:
+            return nullptr;
+    }
+}
+
+const char16_t* lockFailureReason(int32_t code) {
+    if (code == 14) {  // SQLITE_CANTOPEN: most often a folder the user may not write to
+        return msg::kAdviceNoPermission;
+    }
+    const char16_t* advice = adviceFor(code);
+    return advice != nullptr ? advice : msg::kAdviceCannotOpen;
 }
 
 std::u16string interruptionMessage(const RunReport& report) {
@@ -108,6 +152,10 @@ std::u16string interruptionMessage(const RunReport& report) {
         text += u"\r\n" + (msg::kTableBeingIntegrated + fromUtf8(tableName(*report.currentTable)));
     }
     text += u"\r\n" + (msg::kErrorLabel + fromUtf8(report.interruptionError));
+    if (const char16_t* advice = adviceFor(report.interruptionCode)) {
+        text += u"\r\n";
+        text += advice;
+    }
     if (!report.backupPath.empty()) {
         text += u"\r\n" + (msg::kBackupLabel + report.backupPath);
     }

@@ -35,7 +35,8 @@ struct TableReport {
     ReadStats dtg;                // the DTG reader of this table
     int64_t reused = 0;           // groups, drivers, cars matched with a KSV row (not inserted)
     int64_t notReconciled = 0;    // DTG rows that reconciliation left out
-    int64_t written = 0;          // INSERTs that succeeded
+    int64_t leftOutByRule = 0;    // rows the table's own rule leaves out (drive files of work -1)
+    int64_t written = 0;          // INSERTs that succeeded (0 again after a rollback)
     int64_t failed = 0;           // INSERTs that failed
     std::string firstWriteError;  // the error text of the first failed INSERT
 };
@@ -47,6 +48,8 @@ struct RunReport {
     std::u16string backupPath;            // empty until the backup exists
     std::optional<TableId> currentTable;  // the table being integrated
     std::string interruptionError;        // why the phases stopped, for Interrupted
+    int32_t interruptionCode = 0;         // SQLite's code of that error, when it had one
+    bool rolledBack = false;              // the run's changes were undone
 
     TableReport& table(TableId id) { return tables[static_cast<std::size_t>(id)]; }
     const TableReport& table(TableId id) const { return tables[static_cast<std::size_t>(id)]; }
@@ -54,8 +57,10 @@ struct RunReport {
     const ReadStats& ksvTable(KsvTableId id) const { return ksv[static_cast<std::size_t>(id)]; }
 
     // True when some data was not carried whole (a failed insert, a read that stopped early, a
-    // cut value, a row left out by reconciliation).
+    // value cut or changed by the reading rules, a row left out by reconciliation).
     bool hasLosses() const;
+    // After a rollback: nothing stayed written.
+    void markRolledBack();
 };
 
 }  // namespace dtg

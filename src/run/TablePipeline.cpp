@@ -20,16 +20,20 @@ namespace dtg {
 
 namespace {
 
-// The INSERT of one table, prepared once. Should it not prepare, every row fails with that
-// error, as a statement text run per row would.
+// Failures that belong to the row being written: the row is counted as not written and the
+// table goes on. Any other failure (a full disk, a lock, no permission, I/O, memory, a damaged
+// file) is the run's and stops it.
+bool belongsToRow(const SqliteException& e) {
+    constexpr int32_t kTooBig = 18;
+    constexpr int32_t kConstraint = 19;
+    constexpr int32_t kMismatch = 20;
+    return e.errorCode() == kConstraint || e.errorCode() == kMismatch || e.errorCode() == kTooBig;
+}
+
+// The INSERT of one table, prepared once; a statement that does not prepare stops the run.
 class RowWriter {
   public:
-    RowWriter(Database& ksv, const TableSpec& table) {
-        try {
-            insert = ksv.prepare(insertSql(table));
-        } catch (...) {
-            prepareError = currentExceptionText();
-        }
+    RowWriter(Database& ksv_, const TableSpec& table) : ksv(ksv_), insert(ksv_.prepare(insertSql(table))) {
         int parameter = 0;
         for (const ColumnSpec& column : table.columns) {
             parameters.push_back(column.role == ColumnRole::Omitted ? 0 : ++parameter);
@@ -38,31 +42,36 @@ class RowWriter {
 
     // The parameter of a column (reading order), 0 for an omitted one.
     int parameter(std::size_t column) const { return parameters[column]; }
-    bool ready() const { return insert.valid(); }
     Statement& statement() { return insert; }
 
-    // Runs the bound row and counts it.
+    // Runs the bound row and counts it; throws what stops the run.
     void write(TableReport& report) {
-        std::string error = prepareError;
-        if (insert.valid()) {
-            try {
-                insert.step();
-                insert.reset();
-                ++report.written;
-                return;
-            } catch (...) {
-                error = currentExceptionText();
+        try {
+            insert.step();
+            insert.reset();
+            ++report.written;
+            return;
+        } catch (const SqliteException& e) {
+            if (!belongsToRow(e)) {
+                throw;
             }
+            if (report.failed == 0) {
+                report.firstWriteError = e.what();
+            }
+            ++report.failed;
         }
-        if (report.failed == 0) {
-            report.firstWriteError = error;
+        // A conflict clause of the KSV schema may have rolled the whole transaction back; every
+        // row after it would then commit on its own.
+        if (!ksv.inTransaction()) {
+            throw SqliteException(kDbLayerError,
+                                  "The transaction was rolled back by SQLite\r\n" +
+                                      report.firstWriteError);
         }
-        ++report.failed;
     }
 
   private:
+    Database& ksv;
     Statement insert;
-    std::string prepareError;
     std::vector<int> parameters;
 };
 
@@ -288,6 +297,7 @@ void readTableRows(Database& dtg, const TableSpec& table, const RowKeys& keys,
                 ++batch->rows;
                 ++stats.rowsRead;
                 stats.valuesCut += reader->takeCuts();
+                stats.valuesChanged += reader->takeChanges();
                 try {
                     more = select.step();
                 } catch (...) {
@@ -336,6 +346,12 @@ void streamTable(Database& dtg, Database& ksv, const TableSpec& table, const Row
                  TableReport& report, FormView& view) {
     report.dtg = ReadStats{};
     const int64_t rows = countRows(dtg, table, report.dtg);
+    if (!table.where.empty()) {
+        // Rows the table's own rule leaves out are not lost; they are only counted.
+        TableSpec whole = table;
+        whole.where = {};
+        report.leftOutByRule = countRows(dtg, whole, report.dtg) - rows;
+    }
 
     std::vector<int> parameters;
     int parameter = 0;
@@ -362,16 +378,14 @@ void streamTable(Database& dtg, Database& ksv, const TableSpec& table, const Row
         Statement& insert = writer->statement();
         const std::size_t perRow = static_cast<std::size_t>(parameter);
         for (std::size_t row = 0; row < batch->rows; ++row) {
-            if (writer->ready()) {
-                for (std::size_t i = 0; i < perRow; ++i) {
-                    const BoundValue& value = batch->values[row * perRow + i];
-                    const int index = static_cast<int>(i) + 1;
-                    if (value.isText) {
-                        insert.bindText(index, std::string_view(batch->text).substr(
-                                                   value.offset, value.length));
-                    } else {
-                        insert.bindInteger(index, value.number);
-                    }
+            for (std::size_t i = 0; i < perRow; ++i) {
+                const BoundValue& value = batch->values[row * perRow + i];
+                const int index = static_cast<int>(i) + 1;
+                if (value.isText) {
+                    insert.bindText(index,
+                                    std::string_view(batch->text).substr(value.offset, value.length));
+                } else {
+                    insert.bindInteger(index, value.number);
                 }
             }
             progress.beforeRow();
@@ -390,28 +404,29 @@ void streamTable(Database& dtg, Database& ksv, const TableSpec& table, const Row
 void writeQueue(Database& ksv, const TableSpec& table, const std::vector<QueuedRow>& queue,
                 TableReport& report, FormView& view) {
     Progress progress(view, static_cast<int64_t>(queue.size()));
-    RowWriter writer(ksv, table);
-    Statement& insert = writer.statement();
+    std::optional<RowWriter> writer;  // prepared for the first row to write
     for (const QueuedRow& entry : queue) {
         if (!entry.insert) {
             ++report.reused;
             continue;
         }
-        if (writer.ready()) {
-            for (std::size_t i = 0; i < table.columns.size(); ++i) {
-                const int parameter = writer.parameter(i);
-                if (parameter == 0) {
-                    continue;
-                }
-                if (table.columns[i].kind == ColumnKind::Text) {
-                    insert.bindText(parameter, entry.row.texts[i]);
-                } else {
-                    insert.bindInteger(parameter, entry.row.numbers[i]);
-                }
+        if (!writer) {
+            writer.emplace(ksv, table);
+        }
+        Statement& insert = writer->statement();
+        for (std::size_t i = 0; i < table.columns.size(); ++i) {
+            const int parameter = writer->parameter(i);
+            if (parameter == 0) {
+                continue;
+            }
+            if (table.columns[i].kind == ColumnKind::Text) {
+                insert.bindText(parameter, entry.row.texts[i]);
+            } else {
+                insert.bindInteger(parameter, entry.row.numbers[i]);
             }
         }
         progress.beforeRow();
-        writer.write(report);
+        writer->write(report);
         progress.afterRow();
     }
 }

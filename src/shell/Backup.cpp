@@ -1,6 +1,6 @@
-// The backup step of the run: the KSV database copied beside itself under a time-stamped name,
-// before either database is opened. The copy is one committed state of the database and is on
-// disk before the run goes on; when it cannot be made so, the run is refused.
+#include "shell/Backup.h"
+
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,10 +10,11 @@
 #include <ctime>
 #include <exception>
 #include <string>
+#include <memory>
+#include <string_view>
 #include <system_error>
+#include <utility>
 
-#include "db/Database.h"
-#include "shell/Backup.h"
 #include "model/Text.h"
 #include "run/Messages.h"
 #include "shell/FileSystem.h"
@@ -24,77 +25,39 @@ namespace dtg {
 
 namespace {
 
-// How often the write-ahead log is emptied again when a writer filled it before the read lock.
-constexpr int kWalAttempts = 3;
-
 std::string systemText(int error) {
     return std::generic_category().message(error);
 }
 
 // "YYMMDDHHNNSS" of a local time.
-std::u16string stampOf(const std::tm& time) {
+std::string stampOf(const std::tm& time) {
     char text[80];
     std::snprintf(text, sizeof text, "%02d%02d%02d%02d%02d%02d", (time.tm_year % 100 + 100) % 100,
                   time.tm_mon + 1, time.tm_mday, time.tm_hour, time.tm_min, time.tm_sec);
-    return fromUtf8(text);
+    return text;
 }
 
-bool isWalMode(Database& db) {
-    const std::string mode = db.queryText("PRAGMA journal_mode;");
-    return mode == "wal" || mode == "WAL";
-}
-
-// Copies every committed page of the log into the database file and empties the log. Answers
-// false when a reader or writer kept it from completing (its first column, busy, is not 0).
-bool checkpointWal(Database& db) {
-    Statement checkpoint = db.prepare("PRAGMA wal_checkpoint(TRUNCATE);");
-    return checkpoint.step() && parseInt32(checkpoint.columnText(0)) == 0;
-}
-
-bool walIsEmpty(const std::string& databasePath) {
+bool pathExists(const std::string& path) {
     struct stat info {};
-    return ::stat((databasePath + "-wal").c_str(), &info) != 0 || info.st_size == 0;
+    return ::lstat(path.c_str(), &info) == 0 || errno != ENOENT;
 }
 
-// Takes the read lock, copies, releases the lock and makes the copy durable. Answers the reason
-// of a failure, or the empty text.
-std::string copyConsistently(FormView& view, const std::string& ksvPath,
-                             const std::string& backupPath) {
-    // Declared before the connection so that its descriptors outlive it: closing any descriptor
-    // of the database file drops every POSIX lock this process holds on it, SQLite's read lock
-    // included, so the copy's source stays open until the transaction has ended.
-    MappedCopy copy;
-    // SQLite would create a missing file; there is nothing to back up then.
-    struct stat info {};
-    if (::stat(ksvPath.c_str(), &info) != 0) {
-        return "stat : " + systemText(errno);
-    }
-    Database db;
-    db.open(ksvPath);
+// "KSV_DTG_<stamp>.DB", or with "_2", "_3", … when that name is taken.
+std::string backupName(const std::string& stamp, int number) {
+    return "KSV_DTG_" + stamp + (number > 1 ? "_" + std::to_string(number) : "") + ".DB";
+}
 
-    // With the read lock held, no other process can commit in rollback-journal mode, and a hot
-    // journal of a crashed writer has been rolled back, so the file holds one committed state.
-    // In WAL mode committed pages may still sit in the log: it is emptied first, and the file
-    // alone is that state only while the log stays empty; a checkpoint cannot write into the
-    // file under a reader that reads it without the log.
-    const bool wal = isWalMode(db);
-    bool locked = false;
-    for (int attempt = 0; attempt < kWalAttempts && !locked; ++attempt) {
-        if (wal && !checkpointWal(db)) {
-            return "PRAGMA wal_checkpoint(TRUNCATE); could not complete";
-        }
-        db.execute("BEGIN;");
-        db.queryText("SELECT count(*) FROM sqlite_master;");
-        locked = !wal || walIsEmpty(ksvPath);
-        if (!locked) {
-            db.execute("COMMIT;");
-        }
-    }
-    if (!locked) {
-        return "PRAGMA wal_checkpoint(TRUNCATE); the log was written again at once";
-    }
+constexpr std::string_view kPartialSuffix = ".partial";
 
-    copy = copyFileMapped(view, ksvPath, backupPath, true, true);
+// Copies into `partial`, flushes it and gives it a free backup name; answers the reason of a
+// failure or the empty text. A link, unlike a rename, never replaces a file that appeared under
+// that name in the meantime.
+std::string copyThroughPartial(FormView& view, const std::string& ksvPath,
+                               const std::string& folder, const std::string& stamp,
+                               const std::string& partial, std::string& finalPath,
+                               UniqueFd& source) {
+    MappedCopy copy = copyFileMapped(view, ksvPath, partial, true, true);
+    source = std::move(copy.source);
     if (copy.result != kCopyDone) {
         std::string reason = "copyFileMapped : " + std::to_string(copy.result);
         if (copy.systemError != 0) {
@@ -102,10 +65,6 @@ std::string copyConsistently(FormView& view, const std::string& ksvPath,
         }
         return reason;
     }
-    db.execute("COMMIT;");
-    db.close();
-    copy.source.close();
-
     // A backup that a power cut can lose is no backup: the file, then its folder entry.
     if (::fsync(copy.destination.get()) != 0) {
         return "fsync : " + systemText(errno);
@@ -113,7 +72,21 @@ std::string copyConsistently(FormView& view, const std::string& ksvPath,
     if (const int error = copy.destination.close(); error != 0) {
         return "close : " + systemText(error);
     }
-    const std::string folder(folderOfPath(backupPath));
+    for (int number = 1;; ++number) {
+        finalPath = folder + backupName(stamp, number);
+        if (pathExists(finalPath)) {
+            continue;
+        }
+        if (::link(partial.c_str(), finalPath.c_str()) == 0) {
+            break;
+        }
+        if (errno != EEXIST) {
+            const std::string reason = "link : " + systemText(errno);
+            finalPath.clear();
+            return reason;
+        }
+    }
+    ::unlink(partial.c_str());
     UniqueFd folderFd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!folderFd.valid() || ::fsync(folderFd.get()) != 0) {
         return "fsync " + folder + " : " + systemText(errno);
@@ -123,11 +96,12 @@ std::string copyConsistently(FormView& view, const std::string& ksvPath,
 
 }  // namespace
 
-std::optional<std::u16string> backupKsvDatabase(FormView& view, const std::u16string& folder,
-                                                const std::u16string& ksvPath,
-                                                const std::function<std::tm()>& localTime) {
-    std::u16string backupPath;
-    std::string reason;
+BackupResult copyBackup(FormView& view, const std::u16string& folder,
+                        const std::u16string& ksvPath,
+                        const std::function<std::tm()>& localTime) {
+    BackupResult result;
+    std::string partial;
+    std::string finalPath;
     try {
         std::tm now{};
         if (localTime) {
@@ -136,26 +110,51 @@ std::optional<std::u16string> backupKsvDatabase(FormView& view, const std::u16st
             const std::time_t seconds = std::time(nullptr);
             ::localtime_r(&seconds, &now);
         }
-        backupPath = databaseFolderPath(folder, u"KSV_DTG_" + stampOf(now) + u".DB");
-        reason = copyConsistently(view, toUtf8(ksvPath), toUtf8(backupPath));
-    } catch (const SqliteException& e) {
-        reason = "KSV e.errorCode() : " + std::to_string(e.errorCode()) +
-                 ", e.errorMessage() : " + e.what();
+        const std::string stamp = stampOf(now);
+        const std::string databaseFolder(folderOfPath(toUtf8(databaseFolderPath(folder, u"x"))));
+        partial = databaseFolder + backupName(stamp, 1) + std::string(kPartialSuffix);
+        result.reason = copyThroughPartial(view, toUtf8(ksvPath), databaseFolder, stamp, partial,
+                                           finalPath, result.source);
     } catch (const std::exception& e) {
-        reason = e.what();
+        result.reason = e.what();
     } catch (...) {
-        reason = "unknown error";
+        result.reason = "unknown error";
     }
-    if (reason.empty()) {
-        return backupPath;
+    if (!partial.empty()) {
+        ::unlink(partial.c_str());
     }
+    if (result.reason.empty()) {
+        result.path = fromUtf8(finalPath);
+    } else if (!finalPath.empty()) {
+        // Named, but its folder entry could not be made durable: not a backup to rely on.
+        ::unlink(finalPath.c_str());
+    }
+    return result;
+}
+
+void removeLeftoverPartials(const std::u16string& folder) noexcept {
+    try {
+        const std::string databaseFolder(folderOfPath(toUtf8(databaseFolderPath(folder, u"x"))));
+        std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(databaseFolder.c_str()), ::closedir);
+        if (!dir) {
+            return;
+        }
+        while (const dirent* entry = ::readdir(dir.get())) {
+            const std::string_view name = entry->d_name;
+            if (name.starts_with("KSV_DTG_") && name.ends_with(std::string(".DB") + std::string(kPartialSuffix))) {
+                ::unlink((databaseFolder + std::string(name)).c_str());
+            }
+        }
+    } catch (...) {
+    }
+}
+
+std::u16string backupFailedMessage(const std::u16string& lines) {
     std::u16string text = msg::kBackupFailed;
-    text += u"\r\n" + fromUtf8(reason);
-    if (!backupPath.empty()) {
-        text += u"\r\n" + backupPath;
+    if (!lines.empty()) {
+        text += u"\r\n" + lines;
     }
-    view.showMessage(text);
-    return std::nullopt;
+    return text;
 }
 
 }  // namespace dtg

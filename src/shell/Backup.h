@@ -1,23 +1,41 @@
-// The backup step of the run: the KSV database copied beside itself under a time-stamped name
-// ("KSV_DTG_YYMMDDHHNNSS.DB"), before either database is opened for the integration. The copy is
-// one committed state of the database and is on disk before the run goes on.
+// The backup of the KSV database: a byte copy beside it, "KSV_DTG_YYMMDDHHNNSS.DB", made while
+// the run holds the database's write lock, so that it is exactly the database the run starts
+// from. The copy is written under a temporary name ("….DB.partial"), flushed, and only then
+// given its name, so a file under a backup name is always a whole backup; an existing backup is
+// never replaced (a later one in the same second gets "_2", "_3", … before ".DB").
 #pragma once
 
 #include <ctime>
 #include <functional>
-#include <optional>
 #include <string>
 
 #include "run/FormView.h"
+#include "shell/UniqueFd.h"
 
 namespace dtg {
 
-// Copies `ksvPath` into the backup file in the database folder of `folder`; `localTime` is the
-// clock of the stamp (the system's when null). Answers the backup's path, or nothing after
-// showing "KSV_DTG.DBのバックアップを作成できませんでした。" with the reason. Throws nothing but
+struct BackupResult {
+    std::u16string path;  // the backup's final path; empty when it failed
+    std::string reason;   // why it failed
+    // The copy's descriptor of the KSV file. Closing any descriptor of a file drops every POSIX
+    // lock the process holds on it, the run's write lock included: the caller keeps this open
+    // until the run's connection has been closed.
+    UniqueFd source;
+};
+
+// Copies `ksvPath` into the database folder of `folder`; `localTime` is the clock of the stamp
+// (the system's when null). The progress indicator moves once per 128 KiB view. On failure the
+// temporary file is removed and nothing is left under a backup name. Throws nothing but
 // std::bad_alloc.
-std::optional<std::u16string> backupKsvDatabase(FormView& view, const std::u16string& folder,
-                                                const std::u16string& ksvPath,
-                                                const std::function<std::tm()>& localTime);
+BackupResult copyBackup(FormView& view, const std::u16string& folder,
+                        const std::u16string& ksvPath,
+                        const std::function<std::tm()>& localTime);
+
+// Removes "KSV_DTG_*.DB.partial" files left in the database folder of `folder` by a run that was
+// killed while it copied. Never throws.
+void removeLeftoverPartials(const std::u16string& folder) noexcept;
+
+// "KSV_DTG.DBのバックアップを作成できませんでした。", then `lines` (each on its own line).
+std::u16string backupFailedMessage(const std::u16string& lines);
 
 }  // namespace dtg

@@ -1,6 +1,7 @@
 #include "shell/MainForm.h"
 
 #include <exception>
+#include <new>
 #include <optional>
 #include <utility>
 
@@ -72,28 +73,46 @@ void MainForm::startClicked() {
         return;
     }
 
-    const std::optional<std::u16string> backup =
-        backupKsvDatabase(view, folder, ksvPath, env.localTime);
-    if (!backup) {
-        report.outcome = RunOutcome::BackupFailed;
-        return;
-    }
-    report.backupPath = *backup;
-    integrate(dtgPath, ksvPath);
+    integrate(folder, dtgPath, ksvPath);
 }
 
-void MainForm::integrate(const std::u16string& dtgPath, const std::u16string& ksvPath) {
-    report.outcome = RunOutcome::OpenFailed;
+void MainForm::integrate(const std::u16string& folder, const std::u16string& dtgPath,
+                         const std::u16string& ksvPath) {
+    // Declared before the run: the copy's descriptor of the KSV file must outlive the run's
+    // connection, whose lock would go with it.
+    BackupResult backup;
     IntegrationRun run(view, report);
-    bool ksvFailed = false;
-    if (!run.open(dtgPath, ksvPath, fileExists, ksvFailed)) {
-        if (ksvFailed) {
-            view.showMessage(msg::kKsvConnectFailed);
-        }
+
+    // The write lock first: from here on no other program can change the KSV database, so the
+    // backup is exactly the database the run starts from.
+    if (const std::optional<LockFailure> failure = run.lockKsv(ksvPath, env.busyTimeoutMs)) {
+        report.outcome = RunOutcome::BackupFailed;
+        view.showMessage(backupFailedMessage(std::u16string(lockFailureReason(failure->code)) +
+                                             u"\r\n" + fromUtf8(failure->error)));
         return;
     }
-    // Every exception that leaves the phases ends here, after the rollback: both databases are
-    // closed and the user is told that the run stopped and that nothing was changed.
+    removeLeftoverPartials(folder);
+
+    report.outcome = RunOutcome::OpenFailed;
+    if (!run.openDtg(dtgPath, fileExists)) {
+        return;
+    }
+    if (const std::optional<std::u16string> key = run.keyOutOfRange()) {
+        report.outcome = RunOutcome::Refused;
+        view.showMessage(std::u16string(msg::kKeysExhausted) + u"\r\n" + msg::kKeyLabel + *key);
+        return;
+    }
+
+    backup = copyBackup(view, folder, ksvPath, env.localTime);
+    if (backup.path.empty()) {
+        report.outcome = RunOutcome::BackupFailed;
+        view.showMessage(backupFailedMessage(fromUtf8(backup.reason)));
+        return;
+    }
+    report.backupPath = backup.path;
+
+    // Every exception that leaves the phases ends here: the run's changes are rolled back, both
+    // databases closed, and the user told that the run stopped and that nothing was changed.
     try {
         run.integrate();
         run.close();
@@ -101,10 +120,17 @@ void MainForm::integrate(const std::u16string& dtgPath, const std::u16string& ks
             report.hasLosses() ? RunOutcome::CompletedWithLosses : RunOutcome::Completed;
         view.showMessage(completionMessage(report));
         return;
+    } catch (const SqliteException& e) {
+        report.interruptionError = e.what();
+        report.interruptionCode = e.errorCode();
+    } catch (const std::bad_alloc&) {
+        report.interruptionError = currentExceptionText();
+        report.interruptionCode = kSqliteNoMemory;
     } catch (...) {
         report.interruptionError = currentExceptionText();
     }
     run.close();
+    report.markRolledBack();
     report.outcome = RunOutcome::Interrupted;
     view.showMessage(interruptionMessage(report));
 }

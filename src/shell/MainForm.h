@@ -5,6 +5,7 @@
 // caller's thread; a run is synchronous.
 #pragma once
 
+#include <cstdint>
 #include <ctime>
 #include <functional>
 #include <string>
@@ -26,6 +27,8 @@ struct FormEnvironment {
     std::string settingsPath;  // the settings (.INI) file, UTF-8
     std::u16string defaultInstallFolder = kDefaultInstallFolder;
     std::function<std::tm()> localTime;  // the clock of the backup stamp; null: system
+    // How long Start waits for another program to let go of the KSV database.
+    int32_t busyTimeoutMs = 60000;
 };
 
 class MainForm {
@@ -46,7 +49,8 @@ class MainForm {
   private:
     std::u16string readSetting(const std::u16string& section, const std::u16string& key,
                                const std::u16string& defaultValue) const;
-    void integrate(const std::u16string& dtgPath, const std::u16string& ksvPath);
+    void integrate(const std::u16string& folder, const std::u16string& dtgPath,
+                   const std::u16string& ksvPath);
 
     FormView& view;
     FormEnvironment env;

@@ -58,6 +58,12 @@ int setFileLength(int fd, int64_t length) {
     if (::ftruncate(fd, end) != 0) {
         return errno;
     }
+    // The blocks are reserved now: a store through a view into a file with no room left on the
+    // disk would end the process with SIGBUS instead of failing here.
+    const int reserved = ::posix_fallocate(fd, 0, end);
+    if (reserved != 0 && reserved != EOPNOTSUPP && reserved != EINVAL) {
+        return reserved;
+    }
     return 0;
 }
 

@@ -1,12 +1,15 @@
-// The backup copy: result codes, contents and progress of the mapped copy; the backup's name
-// from the clock; a consistent backup while another process writes; the refusal of a run whose
+// The backup copy: result codes, contents and progress of the mapped copy; the backup's name from
+// the clock, never replacing an existing backup; a consistent backup while another process
+// writes; nothing left under a backup name by a copy that fails; the refusal of a run whose
 // backup cannot be made.
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "Fixtures.h"
 #include "TestSupport.h"
 #include "db/Database.h"
 #include "shell/Backup.h"
@@ -69,11 +73,29 @@ FormEnvironment clockAt(const std::tm& time) {
     return env;
 }
 
-// The backup step alone, with the clock at `time`; the backup's path, or nothing.
+// The copy alone, with the clock at `time`; the backup's path, or nothing.
 std::optional<std::u16string> backUp(RecordingView& view, const fs::path& folder,
                                      const fs::path& ksv, const std::tm& time) {
-    return backupKsvDatabase(view, utf16(folder.string()), utf16(ksv.string()),
-                             [time] { return time; });
+    const BackupResult result =
+        copyBackup(view, utf16(folder.string()), utf16(ksv.string()), [time] { return time; });
+    if (result.path.empty()) {
+        return std::nullopt;
+    }
+    return result.path;
+}
+
+// One Start with the clock at `time`.
+RunReport startAt(const fs::path& root, RecordingView& view, const std::tm& time) {
+    return test::runStart(root, view, [time] { return time; });
+}
+
+std::vector<std::string> filesIn(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 TEST(MappedCopyTest, ContentsResultsAndProgress) {
@@ -233,18 +255,84 @@ TEST(BackupTest, NamedAfterTheLocalTimeAndAnExactCopy) {
     }
 }
 
-TEST(BackupTest, ASecondBackupInTheSameSecondReplacesTheFirst) {
+TEST(BackupTest, RunsInOneSecondLeaveOneWholeBackupEachAndTheFirstIsTheOriginal) {
+    TempDir dir;
+    const test::InstallFolder install =
+        test::makeInstallFolder(dir.path(), test::workRow(1, "w"), test::workRow(1, "stored"));
+    const std::optional<std::string> original = readFile(install.ksv);
+    const std::tm time = localTime(2024, 3, 15, 14, 7, 9);
+    std::vector<std::optional<std::string>> before;
+    std::vector<std::string> backups;
+    for (int run = 0; run < 3; ++run) {
+        before.push_back(readFile(install.ksv));
+        RecordingView view;
+        const RunReport report = startAt(dir.path(), view, time);
+        ASSERT_EQ(report.outcome, RunOutcome::Completed) << run;
+        backups.push_back(fs::path(utf8(report.backupPath)).filename().string());
+    }
+    EXPECT_EQ(backups, (std::vector<std::string>{"KSV_DTG_240315140709.DB",
+                                                 "KSV_DTG_240315140709_2.DB",
+                                                 "KSV_DTG_240315140709_3.DB"}));
+    const fs::path folder = install.root / "quilm_sqlite_db";
+    EXPECT_TRUE(readFile(folder / backups[0]) == original);
+    for (std::size_t i = 0; i < backups.size(); ++i) {
+        EXPECT_TRUE(readFile(folder / backups[i]) == before[i]) << backups[i];
+    }
+}
+
+TEST(BackupTest, ANameTakenByAnythingIsPassedOver) {
     TempDir dir;
     const test::InstallFolder install = test::makeInstallFolder(dir.path());
+    const fs::path folder = install.root / "quilm_sqlite_db";
+    fs::create_directory(folder / "KSV_DTG_240315140709.DB");
+    writeFile(folder / "KSV_DTG_240315140709_2.DB", "someone's file");
     RecordingView view;
-    const std::tm time = localTime(2024, 3, 15, 14, 7, 9);
-    ASSERT_TRUE(backUp(view, dir.path(), install.ksv, time));
-    test::execSql(install.ksv, "INSERT INTO TBL_GROUP_INFO (SEQ, GROUP_NAME) VALUES (7, 'later');");
-    ASSERT_TRUE(backUp(view, dir.path(), install.ksv, time));
-    const fs::path backup = install.root / "quilm_sqlite_db" / "KSV_DTG_240315140709.DB";
-    EXPECT_TRUE(readFile(backup) == readFile(install.ksv));
-    EXPECT_EQ(test::queryValue(backup, "SELECT GROUP_NAME FROM TBL_GROUP_INFO WHERE SEQ = 7;"),
-              "later");
+    const std::optional<std::u16string> made =
+        backUp(view, dir.path(), install.ksv, localTime(2024, 3, 15, 14, 7, 9));
+    ASSERT_TRUE(made);
+    EXPECT_EQ(fs::path(utf8(*made)).filename(), "KSV_DTG_240315140709_3.DB");
+    EXPECT_EQ(readFile(folder / "KSV_DTG_240315140709_2.DB"), std::string("someone's file"));
+    EXPECT_TRUE(readFile(utf8(*made)) == readFile(install.ksv));
+}
+
+TEST(BackupTest, ACopyThatFailsPartWayLeavesNoFileUnderABackupName) {
+    TempDir dir;
+    const test::InstallFolder install = test::makeInstallFolder(
+        dir.path(), "",
+        "CREATE TABLE EXTRA (X BLOB);"
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 300) "
+        "INSERT INTO EXTRA SELECT randomblob(3000) FROM n;");
+    const std::vector<std::string> filesBefore = filesIn(install.root / "quilm_sqlite_db");
+    // A child process that may write no file past 200 KiB: the copy cannot get its length.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{200 * 1024, 200 * 1024};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        RecordingView view;
+        const bool made =
+            backUp(view, dir.path(), install.ksv, localTime(2024, 3, 15, 14, 7, 9)).has_value();
+        ::_exit(made ? 1 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the copy must fail";
+    EXPECT_EQ(filesIn(install.root / "quilm_sqlite_db"), filesBefore);
+}
+
+TEST(BackupTest, APartialFileLeftByAKilledRunIsRemoved) {
+    TempDir dir;
+    const test::InstallFolder install = test::makeInstallFolder(dir.path());
+    const fs::path folder = install.root / "quilm_sqlite_db";
+    writeFile(folder / "KSV_DTG_240101000000.DB.partial", std::string(5000, 'x'));
+    writeFile(folder / "KSV_DTG_240101000000.DB", "an older backup");
+    RecordingView view;
+    const RunReport report = startAt(dir.path(), view, localTime(2024, 3, 15, 14, 7, 9));
+    EXPECT_EQ(report.outcome, RunOutcome::Completed);
+    EXPECT_EQ(filesIn(folder), (std::vector<std::string>{"KSV_DTG.DB", "KSV_DTG_240101000000.DB",
+                                                         "KSV_DTG_240315140709.DB",
+                                                         "QUILM_DTG.DB"}));
 }
 
 TEST(BackupTest, AnEmptyKsvFileIsBackedUpEmpty) {
@@ -273,7 +361,8 @@ TEST(BackupTest, CommittedRowsStillInTheWriteAheadLogAreInTheBackup) {
     ASSERT_GT(fs::file_size(install.ksv.string() + "-wal"), 0u);
 
     RecordingView view;
-    ASSERT_TRUE(backUp(view, dir.path(), install.ksv, localTime(2024, 3, 15, 14, 7, 9)));
+    const RunReport report = startAt(dir.path(), view, localTime(2024, 3, 15, 14, 7, 9));
+    ASSERT_EQ(report.outcome, RunOutcome::Completed) << view.messagesUtf8()[0];
     const fs::path backup = install.root / "quilm_sqlite_db" / "KSV_DTG_240315140709.DB";
     EXPECT_EQ(test::queryValue(backup, "PRAGMA integrity_check;"), "ok");
     EXPECT_EQ(test::queryValue(backup, "SELECT count(*) FROM EXTRA;"), "200");
@@ -343,10 +432,9 @@ TEST(BackupTest, ConsistentWhileAnotherProcessWrites) {
     for (int second = 0; second < 6; ++second) {
         SCOPED_TRACE(second);
         RecordingView view;
-        const std::optional<std::u16string> made =
-            backUp(view, dir.path(), install.ksv, localTime(2024, 3, 15, 14, 7, second));
-        ASSERT_TRUE(made);
-        const fs::path backup = utf8(*made);
+        const RunReport report = startAt(dir.path(), view, localTime(2024, 3, 15, 14, 7, second));
+        ASSERT_EQ(report.outcome, RunOutcome::Completed);
+        const fs::path backup = utf8(report.backupPath);
         EXPECT_EQ(test::queryValue(backup, "PRAGMA integrity_check;"), "ok");
         EXPECT_GE(std::stoi(test::queryValue(backup, "SELECT count(*) FROM EXTRA;")), 1500);
     }
@@ -357,8 +445,8 @@ TEST(BackupTest, ABackupThatCannotBeMadeRefusesTheRun) {
     const test::InstallFolder install = test::makeInstallFolder(
         dir.path(), "INSERT INTO TBL_GROUP_INFO (SEQ, GROUP_NAME) VALUES (1, 'dtg');",
         "INSERT INTO TBL_GROUP_INFO (SEQ, GROUP_NAME) VALUES (1, 'ksv');");
-    // The stamped backup path is taken by a folder that cannot be replaced.
-    const fs::path blocked = install.root / "quilm_sqlite_db" / "KSV_DTG_240315140709.DB";
+    // The copy's temporary name is taken by a folder that cannot be replaced.
+    const fs::path blocked = install.root / "quilm_sqlite_db" / "KSV_DTG_240315140709.DB.partial";
     fs::create_directory(blocked);
     writeFile(blocked / "inside", "x");
     const std::optional<std::string> ksvBefore = readFile(install.ksv);
@@ -387,10 +475,6 @@ TEST(BackupTest, AMissingKsvFileIsNotCreatedByTheBackup) {
     const fs::path ksv = dir.path() / "quilm_sqlite_db" / "KSV_DTG.DB";
     RecordingView view;
     EXPECT_FALSE(backUp(view, dir.path(), ksv, localTime(2024, 3, 15, 14, 7, 9)));
-    ASSERT_EQ(view.messages().size(), 1u);
-    EXPECT_EQ(
-        view.messagesUtf8()[0].rfind("KSV_DTG.DBのバックアップを作成できませんでした。\r\n", 0),
-        0u);
     EXPECT_TRUE(fs::is_empty(dir.path() / "quilm_sqlite_db"));
 }
 

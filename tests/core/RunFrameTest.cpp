@@ -124,25 +124,5 @@ TEST(RunFrameTest, DtgDatabaseThatCannotOpenShowsOnlyItsOwnMessage) {
     EXPECT_EQ(form.lastReport().outcome, RunOutcome::OpenFailed);
 }
 
-TEST(RunFrameTest, AKsvDatabaseThatCannotOpenClosesTheDtgDatabaseAgain) {
-    TempDir dir;
-    const auto site = test::makeInstallFolder(dir.path());
-    RecordingView view;
-    MainForm form(view, FormEnvironment{});
-    view.presetFolder(utf16(dir.str()));
-    // The KSV file goes away once the backup has it open, before the run opens the databases.
-    view.onCall = [&](const RecordingView::Call& call) {
-        if (call.kind == RecordingView::Kind::ProgressPosition && fs::is_regular_file(site.ksv)) {
-            fs::remove(site.ksv);
-            fs::create_directory(site.ksv);
-        }
-    };
-    form.startClicked();
-    EXPECT_EQ(view.messagesUtf8(),
-              (std::vector<std::string>{"KSVデータベースファイルが見つかりません。",
-                                        "KSV DB接続が失敗します"}));
-    EXPECT_EQ(form.lastReport().outcome, RunOutcome::OpenFailed);
-}
-
 }  // namespace
 }  // namespace dtg

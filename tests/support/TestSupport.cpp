@@ -107,6 +107,20 @@ void RecordingView::setProgressMax(int32_t maximum) {
     record({Kind::ProgressMax, {}, maximum});
 }
 
+void RecordingView::setStatusText(const std::u16string& text) {
+    record({Kind::Status, text, 0});
+}
+
+std::vector<std::u16string> RecordingView::statusTexts() const {
+    std::vector<std::u16string> texts;
+    for (const Call& call : calls) {
+        if (call.kind == Kind::Status) {
+            texts.push_back(call.text);
+        }
+    }
+    return texts;
+}
+
 void RecordingView::setProgressPosition(int32_t position) {
     record({Kind::ProgressPosition, {}, position});
 }

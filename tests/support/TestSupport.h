@@ -65,16 +65,17 @@ std::u16string utf16(const std::string& text);
 // A FormView that records every call, in order, and answers the folder dialog from a queue.
 class RecordingView : public FormView {
   public:
-    enum class Kind { Message, ProgressMax, ProgressPosition, FolderText };
+    enum class Kind { Message, ProgressMax, ProgressPosition, FolderText, Status };
     struct Call {
         Kind kind;
-        std::u16string text;  // Message, FolderText
+        std::u16string text;  // Message, FolderText, Status
         int32_t value = 0;    // ProgressMax, ProgressPosition
     };
 
     void showMessage(const std::u16string& text) override;
     void setProgressMax(int32_t maximum) override;
     void setProgressPosition(int32_t position) override;
+    void setStatusText(const std::u16string& text) override;
     std::u16string folderText() const override { return folder; }
     void setFolderText(const std::u16string& text) override;
     std::optional<std::u16string> selectFolder() override;
@@ -93,6 +94,7 @@ class RecordingView : public FormView {
     std::vector<std::string> messagesUtf8() const;
     std::vector<int32_t> progressPositions() const;
     std::vector<int32_t> progressMaxima() const;
+    std::vector<std::u16string> statusTexts() const;
 
   private:
     void record(Call call);

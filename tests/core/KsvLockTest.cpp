@@ -1,0 +1,199 @@
+// The KSV write lock, taken before the backup and held to the end: a file that cannot be locked
+// or read refuses the run before anything is copied, with the reason in plain words; a lock held
+// by another program is waited for (and the user told), up to the time-out.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Fixtures.h"
+#include "TestSupport.h"
+#include "db/Database.h"
+#include "shell/MainForm.h"
+
+namespace dtg {
+namespace {
+
+using test::RecordingView;
+using test::TempDir;
+
+namespace fs = std::filesystem;
+
+std::string bytesOf(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::vector<std::string> filesIn(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Start on `root` with a short busy time-out.
+RunReport start(const fs::path& root, RecordingView& view, int32_t busyTimeoutMs) {
+    FormEnvironment environment;
+    environment.settingsPath = (root / "no-settings.INI").string();
+    environment.busyTimeoutMs = busyTimeoutMs;
+    MainForm form(view, std::move(environment));
+    view.presetFolder(test::utf16(root.string()));
+    form.startClicked();
+    return form.lastReport();
+}
+
+const std::string kWork = test::workRow(1, "w");
+
+struct RefusalCase {
+    std::string name;
+    // Makes the KSV file unusable; answers what undoes it when the test ends (or nothing).
+    std::function<std::function<void()>(const fs::path& ksv)> spoil;
+    std::string reason;  // the plain line after the first
+    std::string error;   // SQLite's error, the line after that
+    std::vector<std::string> statusTexts;
+};
+
+void PrintTo(const RefusalCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class KsvRefusalTest : public ::testing::TestWithParam<RefusalCase> {};
+
+TEST_P(KsvRefusalTest, RefusesBeforeAnythingIsCopied) {
+    const RefusalCase& c = GetParam();
+    TempDir dir;
+    const test::InstallFolder folder = test::makeInstallFolder(dir.path(), kWork);
+    const std::function<void()> undo = c.spoil(folder.ksv);
+    const std::string before = bytesOf(folder.ksv);
+
+    RecordingView view;
+    const RunReport report = start(dir.path(), view, 300);
+    if (undo) {
+        undo();
+    }
+
+    EXPECT_EQ(report.outcome, RunOutcome::BackupFailed);
+    EXPECT_EQ(view.messagesUtf8(),
+              std::vector<std::string>{"KSV_DTG.DBのバックアップを作成できませんでした。\r\n" +
+                                       c.reason + "\r\n" + c.error});
+    std::vector<std::string> status;
+    for (const std::u16string& text : view.statusTexts()) {
+        status.push_back(test::utf8(text));
+    }
+    EXPECT_EQ(status, c.statusTexts);
+    EXPECT_TRUE(view.progressMaxima().empty()) << "no copy was begun";
+    EXPECT_EQ(filesIn(folder.root / "quilm_sqlite_db"),
+              (std::vector<std::string>{"KSV_DTG.DB", "QUILM_DTG.DB"}));
+    EXPECT_TRUE(bytesOf(folder.ksv) == before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, KsvRefusalTest,
+    ::testing::Values(
+        RefusalCase{"NotADatabase",
+                    [](const fs::path& ksv) {
+                        test::writeFile(ksv, std::string(4096, 'x'));
+                        return std::function<void()>();
+                    },
+                    "データベースファイルが壊れているか、データベースではありません。"
+                    "ファイルを確認してください。",
+                    "UNKNOWN_ERROR[26]: file is not a database",
+                    {}},
+        RefusalCase{"LockedPastTheTimeOut",
+                    [](const fs::path& ksv) {
+                        // Another connection keeps the write lock for the whole run.
+                        auto other = std::make_shared<Database>();
+                        other->open(ksv.string());
+                        other->execute("BEGIN IMMEDIATE;");
+                        return std::function<void()>([other] { other->execute("ROLLBACK;"); });
+                    },
+                    "KSV_DTG.DBは他のプログラムが使用中です。そのプログラムを終了してから、"
+                    "もう一度実行してください。",
+                    "SQLITE_BUSY[5]: database is locked",
+                    {"待機中（KSV_DTG.DBを他のプログラムが使用中）", ""}}),
+    test::CaseName());
+
+TEST(KsvLockTest, ALockReleasedWithinTheTimeOutIsWaitedFor) {
+    TempDir dir;
+    const test::InstallFolder folder = test::makeInstallFolder(dir.path(), kWork);
+    Database other;
+    other.open(folder.ksv.string());
+    other.execute("BEGIN IMMEDIATE;");
+    std::thread release([&other] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        other.execute("COMMIT;");
+    });
+    RecordingView view;
+    const RunReport report = start(dir.path(), view, 20000);
+    release.join();
+
+    EXPECT_EQ(report.outcome, RunOutcome::Completed);
+    EXPECT_EQ(view.statusTexts(),
+              (std::vector<std::u16string>{u"待機中（KSV_DTG.DBを他のプログラムが使用中）", u""}));
+    EXPECT_EQ(test::queryValue(folder.ksv, "SELECT count(*) FROM TBL_WORK_INFO"), "1");
+}
+
+// A user without write permission. Root writes any file, so under root the run is made in a
+// child process as the unprivileged user 65534.
+TEST(KsvLockTest, AFileTheUserMayNotWriteIsRefusedWithThePermissionLine) {
+    TempDir dir;
+    const test::InstallFolder folder = test::makeInstallFolder(dir.path(), kWork);
+    ::chmod(folder.ksv.c_str(), 0444);
+    ::chmod(dir.path().c_str(), 0755);
+    const std::string before = bytesOf(folder.ksv);
+
+    int pipeFds[2];
+    ASSERT_EQ(::pipe(pipeFds), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(pipeFds[0]);
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) {
+            ::_exit(3);
+        }
+        RecordingView view;
+        const RunReport report = start(dir.path(), view, 300);
+        const std::string message = view.messagesUtf8().empty() ? "" : view.messagesUtf8()[0];
+        (void)!::write(pipeFds[1], message.data(), message.size());
+        ::_exit(report.outcome == RunOutcome::BackupFailed ? 0 : 1);
+    }
+    ::close(pipeFds[1]);
+    std::string message;
+    char buffer[512];
+    for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;) {
+        message.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(pipeFds[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_NE(WEXITSTATUS(status), 3) << "could not become the unprivileged user";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << message;
+    EXPECT_EQ(message.rfind("KSV_DTG.DBのバックアップを作成できませんでした。\r\n"
+                            "KSV_DTG.DBに書き込む権限がありません。"
+                            "管理者に書き込みの権限を依頼してください。\r\n"
+                            "SQLITE_READONLY[8]: ",
+                            0),
+              0u)
+        << message;
+    EXPECT_TRUE(bytesOf(folder.ksv) == before);
+    EXPECT_EQ(filesIn(folder.root / "quilm_sqlite_db"),
+              (std::vector<std::string>{"KSV_DTG.DB", "QUILM_DTG.DB"}));
+}
+
+}  // namespace
+}  // namespace dtg
