@@ -44,7 +44,14 @@ bool pathExists(const std::string& path) {
 
 // "KSV_DTG_<stamp>.DB", or with "_2", "_3", … when that name is taken.
 std::string backupName(const std::string& stamp, int number) {
-    return "KSV_DTG_" + stamp + (number > 1 ? "_" + std::to_string(number) : "") + ".DB";
+    std::string name = "KSV_DTG_";
+    name += stamp;
+    if (number > 1) {
+        name += '_';
+        name += std::to_string(number);
+    }
+    name += ".DB";
+    return name;
 }
 
 constexpr std::string_view kPartialSuffix = ".partial";

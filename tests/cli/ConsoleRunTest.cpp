@@ -13,6 +13,7 @@
 
 #include "TestSupport.h"
 #include "cli/ConsoleRunner.h"
+#include "db/testing/FullDisk.h"
 
 namespace dtg {
 namespace {
@@ -139,6 +140,40 @@ TEST(ConsoleRunTest, JsonSummaryOfAnInterruptedRunNamesTheTableAndTheError) {
     EXPECT_EQ(summary["error"],
               "DB_LAYER_ERROR[1000]: Null statement handle\r\n"
               "SQLITE_ERROR[1]: no such table: TBL_FUEL_AMOUNT");
+}
+
+TEST(ConsoleRunTest, ARunStoppedByAFullDiskExitsFourAndSaysNothingStayedWritten) {
+    TempDir dir;
+    const auto site = test::makeInstallFolder(
+        dir.path() / "site",
+        kRows +
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+            "INSERT INTO TBL_LOG_LOCATION (VIN_NUM, GPS_TIME, WORK_SEQ, SECOND_DATA) "
+            "SELECT 'V', printf('%08d', i), 1, hex(randomblob(700)) FROM n;");
+    Outcome outcome;
+    {
+        testing::FullDisk disk("KSV_DTG.DB", 256 * 1024);
+        outcome = runIn(dir, {"--json", site.root.string()});
+    }
+    EXPECT_EQ(outcome.status, 4) << outcome.err;
+    EXPECT_NE(outcome.err.find("ディスクの空き容量が足りません。"), std::string::npos)
+        << outcome.err;
+    const nlohmann::json summary = nlohmann::json::parse(outcome.out);
+    EXPECT_EQ(summary["outcome"], "interrupted");
+    EXPECT_EQ(summary["rolledBack"], true);
+    for (const nlohmann::json& table : summary["tables"]) {
+        EXPECT_EQ(table["written"], 0) << table["table"];
+    }
+
+    // The text summary says it too.
+    {
+        testing::FullDisk disk("KSV_DTG.DB", 256 * 1024);
+        outcome = runIn(dir, {site.root.string()});
+    }
+    EXPECT_EQ(outcome.status, 4);
+    EXPECT_NE(outcome.out.find("rolled back: KSV_DTG.DB is as it was before the run\n"),
+              std::string::npos)
+        << outcome.out;
 }
 
 }  // namespace
