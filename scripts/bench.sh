@@ -134,8 +134,11 @@ for size in "${sizes[@]}"; do
     awk -v start="$start" -v end="$(date +%s.%N)" -v size="$(du -sh "$site" | cut -f1)" \
         'BEGIN { printf "generated in %.1f s (%s)\n", end - start, size }'
     program_times=() baseline_times=() ratios=() peaks=()
+    # Each run starts with nothing waiting to be written back from the one before.
     for ((run = 1; run <= runs; run++)); do
+        sync
         read -r ps pkb prows < <(run_program "$site" "$dir")
+        sync
         read -r bs brows < <(run_baseline "$site" "$dir")
         ratio=$(awk -v p="$ps" -v b="$bs" 'BEGIN { printf "%.3f", b / (p > 0.01 ? p : 0.01) }')
         echo "run $run: program ${ps} s (${pkb} KB, $prows rows), baseline ${bs} s ($brows rows), ratio $ratio"
