@@ -135,7 +135,9 @@ std::optional<LockFailure> IntegrationRun::lockKsv(const std::u16string& path16,
 }
 
 bool IntegrationRun::openDtg(const std::u16string& dtgPath, FileTest fileExists) {
-    return openSide(view, dtg, dtgPath, "DTG", msg::kDtgFileNotFound, fileExists);
+    // The second connection counts rows while the first one reads them.
+    return openSide(view, dtg, dtgPath, "DTG", msg::kDtgFileNotFound, fileExists) &&
+           openSide(view, dtgCounter, dtgPath, "DTG", msg::kDtgFileNotFound, fileExists);
 }
 
 namespace {
@@ -184,6 +186,10 @@ std::optional<std::u16string> IntegrationRun::keyOutOfRange() {
 void IntegrationRun::close() {
     transaction.reset();
     closeSide(view, dtg, "DTG");
+    try {
+        dtgCounter.close();
+    } catch (const SqliteException&) {
+    }
     closeSide(view, ksv, "KSV");
     if (!committed && !ksvPath.empty()) {
         // A connection whose write failed leaves its journal for the next one to play back:
@@ -255,7 +261,7 @@ void IntegrationRun::integrate() {
     // come first, so that the five tables that name them find their new keys.
     const auto stream = [this](TableId id, const RowKeys& keys) {
         report.currentTable = id;
-        streamTable(dtg, ksv, tableSpec(id), keys, report.table(id), view);
+        streamTable(dtg, dtgCounter, ksv, tableSpec(id), keys, report.table(id), view);
     };
     report.currentTable = TableId::Work;
     WorkKeys works(queryNextKey(ksv, NextKey::WorkSeq));

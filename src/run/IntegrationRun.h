@@ -55,6 +55,7 @@ class IntegrationRun {
     FormView& view;
     RunReport& report;
     Database dtg;
+    Database dtgCounter;  // a second connection to the DTG database, counting rows
     Database ksv;
     std::optional<Transaction> transaction;
     std::string ksvPath;

@@ -5,6 +5,7 @@
 #include <deque>
 #include <exception>
 #include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -342,16 +343,23 @@ class ReaderThread {
 
 // Reading the DTG rows and writing the KSV rows overlap: the SELECT is stepped on a thread of its
 // own while this thread binds and inserts. Each connection is only ever used by one thread.
-void streamTable(Database& dtg, Database& ksv, const TableSpec& table, const RowKeys& keys,
-                 TableReport& report, FormView& view) {
+void streamTable(Database& dtg, Database& dtgCounter, Database& ksv, const TableSpec& table,
+                 const RowKeys& keys, TableReport& report, FormView& view) {
     report.dtg = ReadStats{};
-    const int64_t rows = countRows(dtg, table, report.dtg);
-    if (!table.where.empty()) {
-        // Rows the table's own rule leaves out are not lost; they are only counted.
-        TableSpec whole = table;
-        whole.where = {};
-        report.leftOutByRule = countRows(dtg, whole, report.dtg) - rows;
-    }
+    // Counting a large table reads it once more; it is done on a connection of its own while
+    // the SELECT sorts, and waited for only before the first row is written.
+    ReadStats countStats;
+    std::future<int64_t> counted = std::async(std::launch::async, [&dtgCounter, &table,
+                                                                    &countStats, &report] {
+        const int64_t selected = countRows(dtgCounter, table, countStats);
+        if (!table.where.empty()) {
+            // Rows the table's own rule leaves out are not lost; they are only counted.
+            TableSpec whole = table;
+            whole.where = {};
+            report.leftOutByRule = countRows(dtgCounter, whole, countStats) - selected;
+        }
+        return selected;
+    });
 
     std::vector<int> parameters;
     int parameter = 0;
@@ -364,6 +372,14 @@ void streamTable(Database& dtg, Database& ksv, const TableSpec& table, const Row
                                              std::cref(keys), std::cref(parameters),
                                              std::ref(channel), std::ref(stats)));
     const bool hasRows = channel.waitForStart();
+    int64_t rows = 0;
+    try {
+        rows = counted.get();
+    } catch (...) {
+        reader.join();
+        report.dtg = countStats;
+        throw;
+    }
     if (!hasRows && channel.failure()) {
         reader.join();
         report.dtg = stats;

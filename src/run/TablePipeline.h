@@ -28,8 +28,9 @@ struct RowKeys {
     const WorkKeys* works = nullptr;
 };
 
-void streamTable(Database& dtg, Database& ksv, const TableSpec& table, const RowKeys& keys,
-                 TableReport& report, FormView& view);
+// `dtgCounter` is a second connection to the DTG database, for the row count.
+void streamTable(Database& dtg, Database& dtgCounter, Database& ksv, const TableSpec& table,
+                 const RowKeys& keys, TableReport& report, FormView& view);
 
 // Writes the queued rows whose insert flag is set; reused rows are counted as reused.
 void writeQueue(Database& ksv, const TableSpec& table, const std::vector<QueuedRow>& queue,
