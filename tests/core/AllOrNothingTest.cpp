@@ -25,19 +25,7 @@ using test::TempDir;
 
 namespace fs = std::filesystem;
 
-std::string bytesOf(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
-std::vector<std::string> filesIn(const fs::path& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) {
-        names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 // Every table but the location log has a row, so that a stop in a later table has earlier
 // tables to undo.
@@ -65,13 +53,13 @@ TEST(AllOrNothingTest, AStopInTheSeventhTableLeavesTheKsvDatabaseAsItWas) {
     const test::InstallFolder folder = test::makeInstallFolder(
         dir.path(), kSite + "DROP TABLE TBL_EVENT_DATA;",
         "INSERT INTO TBL_WORK_INFO VALUES (5, 'old', 'old', 'old');");
-    const std::string before = bytesOf(folder.ksv);
+    const std::string before = test::fileBytes(folder.ksv);
 
     RecordingView view;
     const RunReport report = test::runStart(dir.path(), view);
 
     EXPECT_EQ(report.outcome, RunOutcome::Interrupted);
-    EXPECT_TRUE(bytesOf(folder.ksv) == before) << "the six tables before it are undone";
+    EXPECT_TRUE(test::fileBytes(folder.ksv) == before) << "the six tables before it are undone";
     const std::vector<std::string> messages = view.messagesUtf8();
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0],
@@ -82,7 +70,7 @@ TEST(AllOrNothingTest, AStopInTheSeventhTableLeavesTheKsvDatabaseAsItWas) {
               "SQLITE_ERROR[1]: no such table: TBL_EVENT_DATA\r\n"
               "バックアップ：" +
                   test::utf8(report.backupPath));
-    EXPECT_TRUE(bytesOf(test::utf8(report.backupPath)) == before) << "the backup stays";
+    EXPECT_TRUE(test::fileBytes(test::utf8(report.backupPath)) == before) << "the backup stays";
 }
 
 TEST(AllOrNothingTest, AProcessKilledInTheLastTableLeavesNothingBehindOnceReopened) {
@@ -90,7 +78,7 @@ TEST(AllOrNothingTest, AProcessKilledInTheLastTableLeavesNothingBehindOnceReopen
     const test::InstallFolder folder = test::makeInstallFolder(
         dir.path(), kSite + manyLocations(3000),
         "INSERT INTO TBL_WORK_INFO VALUES (5, 'old', 'old', 'old');");
-    const std::string before = bytesOf(folder.ksv);
+    const std::string before = test::fileBytes(folder.ksv);
 
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
@@ -112,7 +100,7 @@ TEST(AllOrNothingTest, AProcessKilledInTheLastTableLeavesNothingBehindOnceReopen
 
     // The next connection rolls the journal back before it reads.
     EXPECT_EQ(test::queryValue(folder.ksv, "SELECT count(*) FROM TBL_LOG_LOCATION"), "0");
-    EXPECT_TRUE(bytesOf(folder.ksv) == before);
+    EXPECT_TRUE(test::fileBytes(folder.ksv) == before);
     EXPECT_EQ(test::queryValue(folder.ksv, "SELECT group_concat(SEQ) FROM TBL_WORK_INFO"), "5");
     EXPECT_FALSE(fs::exists(folder.ksv.string() + "-journal"));
     EXPECT_EQ(test::queryValue(folder.ksv, "PRAGMA integrity_check"), "ok");
@@ -129,7 +117,7 @@ TEST(AllOrNothingTest, OneFileUnderBothNamesIsRefusedBeforeTheBackup) {
     const test::InstallFolder folder = test::makeInstallFolder(dir.path(), kSite);
     fs::remove(folder.ksv);
     fs::create_symlink(folder.dtg, folder.ksv);
-    const std::string before = bytesOf(folder.dtg);
+    const std::string before = test::fileBytes(folder.dtg);
 
     RecordingView view;
     const RunReport report = test::runStart(dir.path(), view);
@@ -138,8 +126,8 @@ TEST(AllOrNothingTest, OneFileUnderBothNamesIsRefusedBeforeTheBackup) {
     EXPECT_EQ(view.messagesUtf8(),
               std::vector<std::string>{"QUILM_DTG.DBとKSV_DTG.DBが同じファイルです。\r\n"
                                        "統合するには別々のファイルが必要です。"});
-    EXPECT_TRUE(bytesOf(folder.dtg) == before);
-    EXPECT_EQ(filesIn(folder.root / "quilm_sqlite_db"),
+    EXPECT_TRUE(test::fileBytes(folder.dtg) == before);
+    EXPECT_EQ(test::fileNames(folder.root / "quilm_sqlite_db"),
               (std::vector<std::string>{"KSV_DTG.DB", "QUILM_DTG.DB"}))
         << "no backup";
 }

@@ -89,14 +89,6 @@ RunReport startAt(const fs::path& root, RecordingView& view, const std::tm& time
     return test::runStart(root, view, [time] { return time; });
 }
 
-std::vector<std::string> filesIn(const fs::path& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) {
-        names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 TEST(MappedCopyTest, ContentsResultsAndProgress) {
     struct Case {
@@ -302,7 +294,7 @@ TEST(BackupTest, ACopyThatFailsPartWayLeavesNoFileUnderABackupName) {
         "CREATE TABLE EXTRA (X BLOB);"
         "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 300) "
         "INSERT INTO EXTRA SELECT randomblob(3000) FROM n;");
-    const std::vector<std::string> filesBefore = filesIn(install.root / "quilm_sqlite_db");
+    const std::vector<std::string> filesBefore = test::fileNames(install.root / "quilm_sqlite_db");
     // A child process that may write no file past 200 KiB: the copy cannot get its length.
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
@@ -318,7 +310,7 @@ TEST(BackupTest, ACopyThatFailsPartWayLeavesNoFileUnderABackupName) {
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the copy must fail";
-    EXPECT_EQ(filesIn(install.root / "quilm_sqlite_db"), filesBefore);
+    EXPECT_EQ(test::fileNames(install.root / "quilm_sqlite_db"), filesBefore);
 }
 
 TEST(BackupTest, APartialFileLeftByAKilledRunIsRemoved) {
@@ -330,7 +322,7 @@ TEST(BackupTest, APartialFileLeftByAKilledRunIsRemoved) {
     RecordingView view;
     const RunReport report = startAt(dir.path(), view, localTime(2024, 3, 15, 14, 7, 9));
     EXPECT_EQ(report.outcome, RunOutcome::Completed);
-    EXPECT_EQ(filesIn(folder), (std::vector<std::string>{"KSV_DTG.DB", "KSV_DTG_240101000000.DB",
+    EXPECT_EQ(test::fileNames(folder), (std::vector<std::string>{"KSV_DTG.DB", "KSV_DTG_240101000000.DB",
                                                          "KSV_DTG_240315140709.DB",
                                                          "QUILM_DTG.DB"}));
 }

@@ -31,19 +31,7 @@ using test::TempDir;
 
 namespace fs = std::filesystem;
 
-std::string bytesOf(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
-std::vector<std::string> filesIn(const fs::path& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) {
-        names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 // Start on `root` with a short busy time-out.
 RunReport start(const fs::path& root, RecordingView& view, int32_t busyTimeoutMs) {
@@ -78,7 +66,7 @@ TEST_P(KsvRefusalTest, RefusesBeforeAnythingIsCopied) {
     TempDir dir;
     const test::InstallFolder folder = test::makeInstallFolder(dir.path(), kWork);
     const std::function<void()> undo = c.spoil(folder.ksv);
-    const std::string before = bytesOf(folder.ksv);
+    const std::string before = test::fileBytes(folder.ksv);
 
     RecordingView view;
     const RunReport report = start(dir.path(), view, 300);
@@ -96,9 +84,9 @@ TEST_P(KsvRefusalTest, RefusesBeforeAnythingIsCopied) {
     }
     EXPECT_EQ(status, c.statusTexts);
     EXPECT_TRUE(view.progressMaxima().empty()) << "no copy was begun";
-    EXPECT_EQ(filesIn(folder.root / "quilm_sqlite_db"),
+    EXPECT_EQ(test::fileNames(folder.root / "quilm_sqlite_db"),
               (std::vector<std::string>{"KSV_DTG.DB", "QUILM_DTG.DB"}));
-    EXPECT_TRUE(bytesOf(folder.ksv) == before);
+    EXPECT_TRUE(test::fileBytes(folder.ksv) == before);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -154,7 +142,7 @@ TEST(KsvLockTest, AFileTheUserMayNotWriteIsRefusedWithThePermissionLine) {
     const test::InstallFolder folder = test::makeInstallFolder(dir.path(), kWork);
     ::chmod(folder.ksv.c_str(), 0444);
     ::chmod(dir.path().c_str(), 0755);
-    const std::string before = bytesOf(folder.ksv);
+    const std::string before = test::fileBytes(folder.ksv);
 
     int pipeFds[2];
     ASSERT_EQ(::pipe(pipeFds), 0);
@@ -190,8 +178,8 @@ TEST(KsvLockTest, AFileTheUserMayNotWriteIsRefusedWithThePermissionLine) {
                             0),
               0u)
         << message;
-    EXPECT_TRUE(bytesOf(folder.ksv) == before);
-    EXPECT_EQ(filesIn(folder.root / "quilm_sqlite_db"),
+    EXPECT_TRUE(test::fileBytes(folder.ksv) == before);
+    EXPECT_EQ(test::fileNames(folder.root / "quilm_sqlite_db"),
               (std::vector<std::string>{"KSV_DTG.DB", "QUILM_DTG.DB"}));
 }
 

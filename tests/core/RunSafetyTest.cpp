@@ -24,19 +24,7 @@ using test::TempDir;
 
 namespace fs = std::filesystem;
 
-std::string bytesOf(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
-std::vector<std::string> filesIn(const fs::path& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) {
-        names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 TEST(RunSafetyTest, AFullDiskInTheMiddleOfATableStopsTheRunAndChangesNothing) {
     TempDir dir;
@@ -47,7 +35,7 @@ TEST(RunSafetyTest, AFullDiskInTheMiddleOfATableStopsTheRunAndChangesNothing) {
             "INSERT INTO TBL_LOG_LOCATION (VIN_NUM, GPS_TIME, WORK_SEQ, SECOND_DATA) "
             "SELECT 'V', printf('%08d', i), 1, hex(randomblob(700)) FROM n;",
         test::workRow(5, "stored"));
-    const std::string before = bytesOf(folder.ksv);
+    const std::string before = test::fileBytes(folder.ksv);
 
     RecordingView view;
     RunReport report;
@@ -62,8 +50,8 @@ TEST(RunSafetyTest, AFullDiskInTheMiddleOfATableStopsTheRunAndChangesNothing) {
     EXPECT_TRUE(report.rolledBack);
     EXPECT_EQ(report.table(TableId::Work).written, 0) << "nothing stayed written";
     EXPECT_EQ(report.table(TableId::Location).failed, 0) << "the disk is not the row's fault";
-    EXPECT_TRUE(bytesOf(folder.ksv) == before)
-        << bytesOf(folder.ksv).size() << " vs " << before.size() << " journal "
+    EXPECT_TRUE(test::fileBytes(folder.ksv) == before)
+        << test::fileBytes(folder.ksv).size() << " vs " << before.size() << " journal "
         << fs::exists(folder.ksv.string() + "-journal");
     ASSERT_EQ(view.messages().size(), 1u);
     const std::string message = view.messagesUtf8()[0];
@@ -77,7 +65,7 @@ TEST(RunSafetyTest, AFullDiskInTheMiddleOfATableStopsTheRunAndChangesNothing) {
               std::string::npos)
         << message;
     // The backup was made before the disk filled, and stays.
-    EXPECT_TRUE(bytesOf(test::utf8(report.backupPath)) == before);
+    EXPECT_TRUE(test::fileBytes(test::utf8(report.backupPath)) == before);
 }
 
 // ---- keys past 2147483647: refused before the backup, nothing written
@@ -99,7 +87,7 @@ TEST_P(KeyRangeTest, AKeyPastTheTopRefusesTheRun) {
     const KeyCase& c = GetParam();
     TempDir dir;
     const test::InstallFolder folder = test::makeInstallFolder(dir.path(), c.dtgSql, c.ksvSql);
-    const std::string before = bytesOf(folder.ksv);
+    const std::string before = test::fileBytes(folder.ksv);
     RecordingView view;
     const RunReport report = test::runStart(dir.path(), view);
 
@@ -109,8 +97,8 @@ TEST_P(KeyRangeTest, AKeyPastTheTopRefusesTheRun) {
                   "KSV_DTG.DBのキーが上限（2147483647）を超えるため、データを統合できません。\r\n"
                   "KSV_DTG.DBは変更されていません。\r\nキー：" +
                   c.key});
-    EXPECT_TRUE(bytesOf(folder.ksv) == before);
-    EXPECT_EQ(filesIn(folder.root / "quilm_sqlite_db"),
+    EXPECT_TRUE(test::fileBytes(folder.ksv) == before);
+    EXPECT_EQ(test::fileNames(folder.root / "quilm_sqlite_db"),
               (std::vector<std::string>{"KSV_DTG.DB", "QUILM_DTG.DB"}))
         << "no backup";
 }

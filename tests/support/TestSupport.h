@@ -31,6 +31,11 @@ class TempDir {
     std::filesystem::path dir;
 };
 
+// The bytes of `file` ("" when it cannot be read).
+std::string fileBytes(const std::filesystem::path& file);
+// The names of the entries of `folder`, sorted.
+std::vector<std::string> fileNames(const std::filesystem::path& folder);
+
 // Writes `content` to `file` as it stands (binary), replacing what was there.
 void writeFile(const std::filesystem::path& file, const std::string& content);
 
