@@ -38,6 +38,13 @@ class ConsoleView : public FormView {
         endBackupLine();
         err << toUtf8(text) << '\n';
     }
+    // Nobody answers at a console: the run goes on only when the command line said so.
+    bool askYesNo(const std::u16string& text) override {
+        endLine();
+        err << toUtf8(text) << '\n';
+        return allowDuplicates;
+    }
+    bool allowDuplicates = false;
     // Printed once, whatever the progress setting: the user must know why nothing moves.
     void setStatusText(const std::u16string& text) override {
         if (!text.empty() && text != lastStatus) {
@@ -124,24 +131,6 @@ std::string defaultSettingsPath(const std::string& programPath) {
 }
 
 }  // namespace
-
-int exitStatusFor(RunOutcome outcome) {
-    switch (outcome) {
-        case RunOutcome::Completed:
-            return kExitCompleted;
-        case RunOutcome::CompletedWithLosses:
-            return kExitCompletedWithLosses;
-        case RunOutcome::OpenFailed:
-            return kExitOpenFailed;
-        case RunOutcome::Interrupted:
-            return kExitInterrupted;
-        case RunOutcome::NotRun:
-        case RunOutcome::Refused:
-        case RunOutcome::BackupFailed:
-            break;
-    }
-    return kExitRefused;
-}
 
 int runConsole(const std::vector<std::string>& args, const std::string& programPath,
                std::ostream& out, std::ostream& err) {

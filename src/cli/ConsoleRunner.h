@@ -19,7 +19,6 @@ enum ExitStatus : int {
     kExitInterrupted = 4,
 };
 
-int exitStatusFor(RunOutcome outcome);
 
 // args: the command-line arguments without the program name. programPath: the program's own
 // path (the default settings file lies beside it).

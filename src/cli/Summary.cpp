@@ -12,26 +12,6 @@ namespace dtg {
 
 namespace {
 
-const char* outcomeName(RunOutcome outcome) {
-    switch (outcome) {
-        case RunOutcome::NotRun:
-            return "not-run";
-        case RunOutcome::Completed:
-            return "completed";
-        case RunOutcome::CompletedWithLosses:
-            return "completed-with-losses";
-        case RunOutcome::Refused:
-            return "refused";
-        case RunOutcome::BackupFailed:
-            return "backup-failed";
-        case RunOutcome::OpenFailed:
-            return "open-failed";
-        case RunOutcome::Interrupted:
-            return "interrupted";
-    }
-    return "unknown";
-}
-
 // Rows of a table that did not reach the KSV database: failed inserts and rows that
 // reconciliation left out.
 int64_t notWritten(const TableReport& t) {

@@ -253,10 +253,12 @@ std::string Database::queryText(std::string_view sql) {
     return text != nullptr ? text : "";
 }
 
-void Database::setBusyTimeout(int32_t milliseconds, std::function<void()> onFirstWait) {
+void Database::setBusyTimeout(int32_t milliseconds, std::function<void()> onFirstWait,
+                              const std::atomic<bool>* stop) {
     busyTimeoutMs = milliseconds;
     busyWait->timeoutMs = milliseconds;
     busyWait->onFirstWait = std::move(onFirstWait);
+    busyWait->stop = stop;
     busyWait->told = false;
     if (handle) {
         installBusyHandler();
@@ -283,7 +285,8 @@ void Database::installBusyHandler() {
             }
             const auto waited =
                 std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - wait->start);
-            if (waited.count() >= wait->timeoutMs) {
+            if (waited.count() >= wait->timeoutMs ||
+                (wait->stop != nullptr && wait->stop->load(std::memory_order_relaxed))) {
                 return 0;
             }
             sqlite3_sleep(static_cast<int>(

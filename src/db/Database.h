@@ -8,6 +8,7 @@
 // prepared statement; both are move-only. A Statement must not outlive its Database.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -119,8 +120,9 @@ class Database {
 
     // How long a statement that meets another program's lock waits before it fails with
     // SQLITE_BUSY. `onFirstWait`, when given, is called once when a wait begins (to tell the
-    // user); it must not throw.
-    void setBusyTimeout(int32_t milliseconds, std::function<void()> onFirstWait = nullptr);
+    // user); it must not throw. The waiting also ends as soon as `*stop` is set.
+    void setBusyTimeout(int32_t milliseconds, std::function<void()> onFirstWait = nullptr,
+                        const std::atomic<bool>* stop = nullptr);
     int32_t busyTimeout() const { return busyTimeoutMs; }
     // True while a transaction is open on this connection.
     bool inTransaction() const;
@@ -137,6 +139,7 @@ class Database {
     struct BusyWait {
         int32_t timeoutMs = kDefaultBusyTimeoutMs;
         std::function<void()> onFirstWait;
+        const std::atomic<bool>* stop = nullptr;
         bool told = false;
         std::chrono::steady_clock::time_point start;
     };

@@ -6,6 +6,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QPushButton>
 
 #include "db/Database.h"
 #include "run/Messages.h"
@@ -33,6 +34,19 @@ void QtMessageBoxService::showMessage(QWidget* parent, const QString& title, con
 
 void QtMessageBoxService::showError(QWidget* parent, const QString& title, const QString& text) {
     showBox(parent, QMessageBox::Critical, title, text);
+}
+
+bool QtMessageBoxService::askYesNo(QWidget* parent, const QString& title, const QString& text) {
+    QString shown = text;
+    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    QMessageBox box(QMessageBox::NoIcon, title, shown, QMessageBox::NoButton, parent);
+    box.setTextFormat(Qt::PlainText);
+    QPushButton* yes = box.addButton(QStringLiteral("はい"), QMessageBox::YesRole);
+    QPushButton* no = box.addButton(QStringLiteral("いいえ"), QMessageBox::NoRole);
+    box.setDefaultButton(no);
+    box.setEscapeButton(no);
+    box.exec();
+    return box.clickedButton() == yes;
 }
 
 std::optional<QString> QtFolderDialogService::chooseFolder(QWidget* parent,

@@ -21,6 +21,9 @@ class MessageBoxService {
     // A modal box for an exception that escaped a handler or reached the entry point: the same
     // title and OK button, with an error icon.
     virtual void showError(QWidget* parent, const QString& title, const QString& text) = 0;
+    // A modal question with the buttons はい and いいえ, いいえ the default and the answer to
+    // Escape; true for はい.
+    virtual bool askYesNo(QWidget* parent, const QString& title, const QString& text) = 0;
 };
 
 class FolderDialogService {
@@ -37,6 +40,7 @@ class QtMessageBoxService : public MessageBoxService {
   public:
     void showMessage(QWidget* parent, const QString& title, const QString& text) override;
     void showError(QWidget* parent, const QString& title, const QString& text) override;
+    bool askYesNo(QWidget* parent, const QString& title, const QString& text) override;
 };
 
 // A QFileDialog in directory mode, named "dlgSelectFolder", created for each use.

@@ -216,18 +216,18 @@ void MainWindow::onActivated() {
             return;
         }
     }
-    runHandler(false, &MainForm::activated);
+    runHandler(false, [](MainForm& form) { form.activated(); });
 }
 
 void MainWindow::onFolderButton() {
-    runHandler(false, &MainForm::folderButtonClicked);
+    runHandler(false, [](MainForm& form) { form.folderButtonClicked(); });
 }
 
 void MainWindow::onStartButton() {
-    runHandler(true, &MainForm::startClicked);
+    runHandler(true, [](MainForm& form) { form.startClicked(); });
 }
 
-void MainWindow::runHandler(bool lockButtons, void (MainForm::*handler)()) {
+void MainWindow::runHandler(bool lockButtons, void (*handler)(MainForm&)) {
     if (busy) {
         return;
     }
@@ -237,7 +237,7 @@ void MainWindow::runHandler(bool lockButtons, void (MainForm::*handler)()) {
         btnKsvInstallFile->setEnabled(false);
         btnSearchStart->setEnabled(false);
     }
-    runGuarded(*messages, this, [this, handler] { (core.*handler)(); });
+    runGuarded(*messages, this, [this, handler] { handler(core); });
     if (lockButtons) {
         btnKsvInstallFile->setEnabled(true);
         btnSearchStart->setEnabled(true);
@@ -277,6 +277,11 @@ void MainWindow::keepResponsive() {
     }
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     lastRepaint.restart();
+}
+
+bool MainWindow::askYesNo(const std::u16string& text) {
+    return messages->askYesNo(this, QString::fromStdU16String(msg::kMessageTitle),
+                              QString::fromStdU16String(text));
 }
 
 // Shown in the caption, after the window's own title, until it is cleared.

@@ -54,6 +54,7 @@ class MainWindow : public QWidget, public FormView {
     void setProgressMax(int32_t maximum) override;
     void setProgressPosition(int32_t position) override;
     void setStatusText(const std::u16string& text) override;
+    bool askYesNo(const std::u16string& text) override;
     std::u16string folderText() const override;
     void setFolderText(const std::u16string& text) override;
     std::optional<std::u16string> selectFolder() override;
@@ -71,7 +72,7 @@ class MainWindow : public QWidget, public FormView {
     void onStartButton();
     // Runs one handler of the form: marks the window busy (buttons disabled when `lockButtons`),
     // shows an escaping exception, then restores the window.
-    void runHandler(bool lockButtons, void (MainForm::*handler)());
+    void runHandler(bool lockButtons, void (*handler)(MainForm&));
     void keepResponsive();
 
     std::unique_ptr<MessageBoxService> messages;

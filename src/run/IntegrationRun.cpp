@@ -1,6 +1,7 @@
 #include "run/IntegrationRun.h"
 
 #include <filesystem>
+#include <unordered_set>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -74,18 +75,21 @@ void reconcileAll(const std::vector<Row>& rows, Reconciler& reconciler, TableRep
 
 }  // namespace
 
-IntegrationRun::IntegrationRun(FormView& view_, RunReport& report_)
-    : view(view_), report(report_) {}
+IntegrationRun::IntegrationRun(FormView& view_, RunReport& report_, RunStatus& status_)
+    : view(view_), report(report_), status(status_) {}
 
 std::optional<LockFailure> IntegrationRun::lockKsv(const std::u16string& path16,
                                                    int32_t busyTimeoutMs) {
     const std::string path = toUtf8(trimControl(path16));
     // The user is told once when the waiting starts, and the text cleared when it ends.
     bool waited = false;
-    ksv.setBusyTimeout(busyTimeoutMs, [this, &waited] {
-        waited = true;
-        view.setStatusText(msg::kWaitingForKsv);
-    });
+    ksv.setBusyTimeout(
+        busyTimeoutMs,
+        [this, &waited] {
+            waited = true;
+            view.setStatusText(msg::kWaitingForKsv);
+        },
+        &status.stopFlag());
     std::optional<LockFailure> failure;
     try {
         if (path.size() + 1 > kPathLimit) {
@@ -183,6 +187,42 @@ std::optional<std::u16string> IntegrationRun::keyOutOfRange() {
     return std::nullopt;
 }
 
+std::pair<int64_t, int64_t> IntegrationRun::countDuplicateWorks() {
+    const TableSpec& works = tableSpec(TableId::Work);
+    const int car = columnNamed(works, "CAR_NAME");
+    const int name = columnNamed(works, "WORK_NAME");
+    const int date = columnNamed(works, "REGIST_DATE");
+    const auto key = [&](const Row& row) {
+        return row.texts[static_cast<std::size_t>(car)] + '\0' +
+               row.texts[static_cast<std::size_t>(name)] + '\0' +
+               row.texts[static_cast<std::size_t>(date)];
+    };
+    try {
+        ReadStats ignored;
+        std::unordered_set<std::string> stored;
+        for (const Row& row : readRows(ksv, works, ignored)) {
+            stored.insert(key(row));
+        }
+        int64_t total = 0;
+        int64_t already = 0;
+        for (const Row& row : readRows(dtg, works, ignored)) {
+            ++total;
+            already += stored.count(key(row)) > 0 ? 1 : 0;
+        }
+        return {total, already};
+    } catch (const SqliteException&) {
+        // A work table that cannot be read stops the run at the table, with its own error.
+        return {0, 0};
+    }
+}
+
+void IntegrationRun::countRowsToCarry() {
+    for (std::size_t i = 0; i < kTableCount; ++i) {
+        const TableSpec& table = tableSpec(static_cast<TableId>(i));
+        report.tables[i].toCarry = queryInteger(dtg, countSql(table)).value_or(0);
+    }
+}
+
 void IntegrationRun::close() {
     transaction.reset();
     closeSide(view, dtg, "DTG");
@@ -244,24 +284,26 @@ void IntegrationRun::integrate() {
     report.currentTable = TableId::Group;
     GroupReconciler groups(ksv, std::move(ksvGroups), nextGroupSeq, nextGroupThread);
     reconcileAll(dtgGroups, groups, report.table(TableId::Group));
-    writeQueue(ksv, tableSpec(TableId::Group), groups.queue(), report.table(TableId::Group), view);
+    writeQueue(ksv, tableSpec(TableId::Group), groups.queue(), report.table(TableId::Group), view,
+               status);
 
     report.currentTable = TableId::Driver;
     DriverCarReconciler drivers(TableId::Driver, std::move(ksvDrivers), nextDriverSeq, nullptr);
     reconcileAll(dtgDrivers, drivers, report.table(TableId::Driver));
     writeQueue(ksv, tableSpec(TableId::Driver), drivers.queue(), report.table(TableId::Driver),
-               view);
+               view, status);
 
     report.currentTable = TableId::Car;
     DriverCarReconciler cars(TableId::Car, std::move(ksvCars), nextCarSeq, &groups);
     reconcileAll(dtgCars, cars, report.table(TableId::Car));
-    writeQueue(ksv, tableSpec(TableId::Car), cars.queue(), report.table(TableId::Car), view);
+    writeQueue(ksv, tableSpec(TableId::Car), cars.queue(), report.table(TableId::Car), view,
+               status);
 
     // Phases 4 to 10: each table streamed from the DTG database into the KSV database. Works
     // come first, so that the five tables that name them find their new keys.
     const auto stream = [this](TableId id, const RowKeys& keys) {
         report.currentTable = id;
-        streamTable(dtg, dtgCounter, ksv, tableSpec(id), keys, report.table(id), view);
+        streamTable(dtg, dtgCounter, ksv, tableSpec(id), keys, report.table(id), view, status);
     };
     report.currentTable = TableId::Work;
     WorkKeys works(queryNextKey(ksv, NextKey::WorkSeq));
@@ -282,6 +324,7 @@ void IntegrationRun::integrate() {
     stream(TableId::Location, workReferences);
 
     report.currentTable.reset();
+    status.checkStop();
     transaction->commit();
     committed = true;
 }

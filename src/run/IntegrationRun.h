@@ -10,10 +10,12 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "db/Database.h"
 #include "run/FormView.h"
 #include "run/RunReport.h"
+#include "run/RunStatus.h"
 
 namespace dtg {
 
@@ -25,12 +27,13 @@ struct LockFailure {
 
 class IntegrationRun {
   public:
-    IntegrationRun(FormView& view, RunReport& report);
+    IntegrationRun(FormView& view, RunReport& report, RunStatus& status);
 
     // Opens the KSV database and takes its write lock ("BEGIN IMMEDIATE;"), waiting up to
     // `busyTimeoutMs` for another program to let go of it (the view is told once when the
     // waiting starts), then reads once, so that a journal left by a killed run is rolled back
-    // first. A database in WAL mode has its log emptied first. Nothing is shown on failure.
+    // first. A database in WAL mode has its log emptied first. Nothing is shown on failure. A stop
+    // asked for while it waits ends the waiting (a failure; RunStatus::stopAsked() tells).
     std::optional<LockFailure> lockKsv(const std::u16string& ksvPath, int32_t busyTimeoutMs);
 
     // Opens the DTG database. On failure shows the connection's own message ("DTG
@@ -42,8 +45,15 @@ class IntegrationRun {
     // "TBL_GROUP_INFO のG_THREAD"), or nothing when every key fits. Reads both databases.
     std::optional<std::u16string> keyOutOfRange();
 
+    // Works of the DTG database, and how many of them (by CAR_NAME, WORK_NAME and REGIST_DATE,
+    // under the reading rules) the KSV database already has.
+    std::pair<int64_t, int64_t> countDuplicateWorks();
+    // A dry run: the rows each table's SELECT gives, into the report's toCarry.
+    void countRowsToCarry();
+
     // The phases: load groups, drivers and cars, query the next keys, then the ten tables in
-    // their order, and the commit. Throws what stopped them; the destructor then rolls back.
+    // their order, and the commit. Throws what stopped them (RunStopped for the user's stop);
+    // the destructor then rolls back.
     void integrate();
 
     // Closes both connections (rolling back an open transaction); a close that SQLite refuses
@@ -54,6 +64,7 @@ class IntegrationRun {
   private:
     FormView& view;
     RunReport& report;
+    RunStatus& status;
     Database dtg;
     Database dtgCounter;  // a second connection to the DTG database, counting rows
     Database ksv;

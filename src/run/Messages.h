@@ -17,6 +17,7 @@ inline constexpr char16_t kGuardRunning[] =
     u"VORANDEプログラムが既に実行されています。\r\nVORANDEプログラムを停止してください。";
 inline constexpr char16_t kFolderWrong[] =
     u"指定されたフォルダが間違っています。\r\nインストールされたフォルダを再選択してください。";
+inline constexpr char16_t kPickParentFolder[] = u"quilm_sqlite_db を含むフォルダを選択してください。";
 inline constexpr char16_t kDtgMissing[] = u"QUILM_DTG.DBは存在しません。";
 inline constexpr char16_t kKsvMissing[] = u"KSV_DTG.DBは存在しません。";
 inline constexpr char16_t kSameFile[] =
@@ -26,6 +27,29 @@ inline constexpr char16_t kKeysExhausted[] =
     u"KSV_DTG.DBのキーが上限（2147483647）を超えるため、データを統合できません。\r\n"
     u"KSV_DTG.DBは変更されていません。";
 inline constexpr char16_t kKeyLabel[] = u"キー：";
+
+// ---- works the KSV database already has: "QUILM_DTG.DBの作業 N件のうち M件は、…"
+inline constexpr char16_t kDuplicatesBefore[] = u"QUILM_DTG.DBの作業 ";
+inline constexpr char16_t kDuplicatesOf[] = u"件のうち ";
+inline constexpr char16_t kDuplicatesAfter[] =
+    u"件は、すでにKSV_DTG.DBにあります。統合すると重複します。続けますか？";
+
+// ---- stopping a run
+inline constexpr char16_t kStopQuestion[] = u"データの統合を中止しますか？";
+inline constexpr char16_t kStopped[] =
+    u"データの統合を中止しました。\r\nKSV_DTG.DBは変更されていません。";
+inline constexpr char16_t kStopButton[] = u"中止";
+
+// ---- the status line: "グループ (1/10)　1,234 / 5,000 行　経過 0:03"
+inline constexpr char16_t kStageBackup[] = u"バックアップ作成中";
+inline constexpr char16_t kStageTables[10][16] = {
+    u"グループ", u"運転者",   u"車両", u"作業",     u"運行ファイル",
+    u"エコ位置情報", u"イベント", u"給油", u"ログ補正", u"位置情報",
+};
+inline constexpr char16_t kStatusSeparator[] = u"　";
+inline constexpr char16_t kRowsUnit[] = u" 行";
+inline constexpr char16_t kElapsed[] = u"経過 ";
+inline constexpr char16_t kDryRunDone[] = u"確認のみ：データを統合できます。何も変更していません。";
 
 // ---- waiting for another program
 inline constexpr char16_t kWaitingForKsv[] = u"待機中（KSV_DTG.DBを他のプログラムが使用中）";

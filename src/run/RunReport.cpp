@@ -65,6 +65,59 @@ void RunReport::markRolledBack() {
     }
 }
 
+int exitStatusFor(RunOutcome outcome) {
+    switch (outcome) {
+        case RunOutcome::Completed:
+        case RunOutcome::WouldProceed:
+            return 0;
+        case RunOutcome::CompletedWithLosses:
+            return 1;
+        case RunOutcome::OpenFailed:
+            return 3;
+        case RunOutcome::Interrupted:
+            return 4;
+        case RunOutcome::DuplicatesDeclined:
+            return 5;
+        case RunOutcome::Stopped:
+            return 130;
+        case RunOutcome::NotRun:
+        case RunOutcome::Refused:
+        case RunOutcome::BackupFailed:
+            break;
+    }
+    return 2;
+}
+
+const char* outcomeName(RunOutcome outcome) {
+    switch (outcome) {
+        case RunOutcome::NotRun:
+            return "not-run";
+        case RunOutcome::Completed:
+            return "completed";
+        case RunOutcome::CompletedWithLosses:
+            return "completed-with-losses";
+        case RunOutcome::Refused:
+            return "refused";
+        case RunOutcome::BackupFailed:
+            return "backup-failed";
+        case RunOutcome::OpenFailed:
+            return "open-failed";
+        case RunOutcome::Interrupted:
+            return "interrupted";
+        case RunOutcome::Stopped:
+            return "stopped";
+        case RunOutcome::DuplicatesDeclined:
+            return "duplicates-declined";
+        case RunOutcome::WouldProceed:
+            return "would-proceed";
+    }
+    return "unknown";
+}
+
+const char* programVersion() {
+    return DTG_VERSION;
+}
+
 bool RunReport::hasLosses() const {
     for (const TableReport& t : tables) {
         if (tableLost(t)) {

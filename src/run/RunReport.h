@@ -28,14 +28,27 @@ enum class RunOutcome {
     Refused,              // ended before any database was opened (guard, folder, files)
     BackupFailed,         // the backup could not be made; nothing was opened
     OpenFailed,           // a database could not be opened
-    Interrupted,          // an exception left the phases part-way
+    Interrupted,          // an exception left the phases part-way; rolled back
+    Stopped,              // the user stopped it (中止, Ctrl-C); rolled back
+    DuplicatesDeclined,   // works already in the KSV database, and the user chose not to go on
+    WouldProceed,         // a dry run found nothing that would stop a run
 };
+
+// The exit status of the console program for an outcome: 0 completed (or a dry run that would
+// proceed), 1 completed with losses, 2 refused (also a failed backup), 3 the DTG database did not
+// open, 4 interrupted and rolled back, 5 duplicates declined, 130 stopped by the user.
+int exitStatusFor(RunOutcome outcome);
+// "completed", "completed-with-losses", "refused", … as the summary and the run log name it.
+const char* outcomeName(RunOutcome outcome);
+// The program's version, e.g. "1.0.1".
+const char* programVersion();
 
 struct TableReport {
     ReadStats dtg;                // the DTG reader of this table
     int64_t reused = 0;           // groups, drivers, cars matched with a KSV row (not inserted)
     int64_t notReconciled = 0;    // DTG rows that reconciliation left out
     int64_t leftOutByRule = 0;    // rows the table's own rule leaves out (drive files of work -1)
+    int64_t toCarry = 0;          // a dry run: the rows the table's SELECT gives
     int64_t written = 0;          // INSERTs that succeeded (0 again after a rollback)
     int64_t failed = 0;           // INSERTs that failed
     std::string firstWriteError;  // the error text of the first failed INSERT
@@ -45,7 +58,14 @@ struct RunReport {
     RunOutcome outcome = RunOutcome::NotRun;
     std::array<TableReport, kTableCount> tables{};
     std::array<ReadStats, kKsvTableCount> ksv{};
+    std::u16string folder;                // the installation folder, trimmed
     std::u16string backupPath;            // empty until the backup exists
+    int64_t backupBytes = 0;              // its size
+    bool dryRun = false;                  // checked only: nothing copied or written
+    int64_t dtgWorks = 0;                 // works in the DTG database
+    int64_t duplicateWorks = 0;           // of those, works the KSV database already has
+    std::optional<bool> duplicateAnswer;  // the user's answer when there were duplicates
+    std::string logError;                 // why the run log could not be written, if it could not
     std::optional<TableId> currentTable;  // the table being integrated
     std::string interruptionError;        // why the phases stopped, for Interrupted
     int32_t interruptionCode = 0;         // SQLite's code of that error, when it had one

@@ -76,11 +76,15 @@ class RowWriter {
     std::vector<int> parameters;
 };
 
-// The progress of one table: the counter starts at 1 and moves with each row written.
+// The progress of one table: the bar's maximum is the table's rows and its position the row
+// counter (from 1) at every tenth row, back to 0 at the end; the status line counts the rows
+// written. A stop asked for ends the table before its next row.
 class Progress {
   public:
-    Progress(FormView& view_, int64_t rows) : view(view_) {
+    Progress(FormView& view_, RunStatus& status_, TableId id, int64_t rows)
+        : view(view_), status(status_) {
         view.setProgressMax(static_cast<int32_t>(rows));
+        status.table(id, rows);
     }
     // Back to 0 when the table is done; a table left by an exception keeps its position.
     ~Progress() {
@@ -92,14 +96,19 @@ class Progress {
         }
     }
     void beforeRow() {
+        status.checkStop();
         if (counter % 10 == 0) {
             view.setProgressPosition(counter);
         }
     }
-    void afterRow() { ++counter; }
+    void afterRow() {
+        status.rows(counter);
+        ++counter;
+    }
 
   private:
     FormView& view;
+    RunStatus& status;
     int32_t counter = 1;
 };
 
@@ -344,7 +353,7 @@ class ReaderThread {
 // Reading the DTG rows and writing the KSV rows overlap: the SELECT is stepped on a thread of its
 // own while this thread binds and inserts. Each connection is only ever used by one thread.
 void streamTable(Database& dtg, Database& dtgCounter, Database& ksv, const TableSpec& table,
-                 const RowKeys& keys, TableReport& report, FormView& view) {
+                 const RowKeys& keys, TableReport& report, FormView& view, RunStatus& status) {
     report.dtg = ReadStats{};
     // Counting a large table reads it once more; it is done on a connection of its own while
     // the SELECT sorts, and waited for only before the first row is written.
@@ -385,7 +394,7 @@ void streamTable(Database& dtg, Database& dtgCounter, Database& ksv, const Table
         report.dtg = stats;
         std::rethrow_exception(channel.failure());
     }
-    Progress progress(view, rows);
+    Progress progress(view, status, table.id, rows);
     std::optional<RowWriter> writer;
     while (std::unique_ptr<Batch> batch = channel.takeFull()) {
         if (!writer) {
@@ -418,8 +427,8 @@ void streamTable(Database& dtg, Database& dtgCounter, Database& ksv, const Table
 }
 
 void writeQueue(Database& ksv, const TableSpec& table, const std::vector<QueuedRow>& queue,
-                TableReport& report, FormView& view) {
-    Progress progress(view, static_cast<int64_t>(queue.size()));
+                TableReport& report, FormView& view, RunStatus& status) {
+    Progress progress(view, status, table.id, static_cast<int64_t>(queue.size()));
     std::optional<RowWriter> writer;  // prepared for the first row to write
     for (const QueuedRow& entry : queue) {
         if (!entry.insert) {

@@ -5,7 +5,8 @@
 // progress indicator: its maximum is the table's row count, its position the row counter at
 // every tenth row, and 0 at the end.
 //
-// A row whose INSERT fails is counted and the table goes on. A SELECT that cannot be prepared or
+// A row whose INSERT fails for a reason of its own is counted and the table goes on; any other
+// failure, and a stop the user asked for (RunStopped), ends it. A SELECT that cannot be prepared or
 // stepped throws (see rethrowReadFailure); the caller's transaction then rolls back.
 #pragma once
 
@@ -18,6 +19,7 @@
 #include "reconcile/Reconcilers.h"
 #include "run/FormView.h"
 #include "run/RunReport.h"
+#include "run/RunStatus.h"
 
 namespace dtg {
 
@@ -30,10 +32,10 @@ struct RowKeys {
 
 // `dtgCounter` is a second connection to the DTG database, for the row count.
 void streamTable(Database& dtg, Database& dtgCounter, Database& ksv, const TableSpec& table,
-                 const RowKeys& keys, TableReport& report, FormView& view);
+                 const RowKeys& keys, TableReport& report, FormView& view, RunStatus& status);
 
 // Writes the queued rows whose insert flag is set; reused rows are counted as reused.
 void writeQueue(Database& ksv, const TableSpec& table, const std::vector<QueuedRow>& queue,
-                TableReport& report, FormView& view);
+                TableReport& report, FormView& view, RunStatus& status);
 
 }  // namespace dtg

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <ctime>
 #include <exception>
+#include <filesystem>
 #include <string>
 #include <memory>
 #include <string_view>
@@ -55,6 +56,29 @@ std::string backupName(const std::string& stamp, int number) {
 }
 
 constexpr std::string_view kPartialSuffix = ".partial";
+
+// The view the copy reports to: the run's own, with the status line kept current and a stop the
+// user asked for raised after each view copied.
+class StoppableView : public FormView {
+  public:
+    StoppableView(FormView& view_, RunStatus& status_) : view(view_), status(status_) {}
+    void showMessage(const std::u16string& text) override { view.showMessage(text); }
+    bool askYesNo(const std::u16string& text) override { return view.askYesNo(text); }
+    void setProgressMax(int32_t maximum) override { view.setProgressMax(maximum); }
+    void setProgressPosition(int32_t position) override {
+        view.setProgressPosition(position);
+        status.backup();
+        status.checkStop();
+    }
+    void setStatusText(const std::u16string& text) override { view.setStatusText(text); }
+    std::u16string folderText() const override { return view.folderText(); }
+    void setFolderText(const std::u16string& text) override { view.setFolderText(text); }
+    std::optional<std::u16string> selectFolder() override { return view.selectFolder(); }
+
+  private:
+    FormView& view;
+    RunStatus& status;
+};
 
 // Copies into `partial`, flushes it and gives it a free backup name; answers the reason of a
 // failure or the empty text. A link, unlike a rename, never replaces a file that appeared under
@@ -103,10 +127,12 @@ std::string copyThroughPartial(FormView& view, const std::string& ksvPath,
 
 }  // namespace
 
-BackupResult copyBackup(FormView& view, const std::u16string& folder,
+BackupResult copyBackup(FormView& runView, RunStatus& status, const std::u16string& folder,
                         const std::u16string& ksvPath,
                         const std::function<std::tm()>& localTime) {
     BackupResult result;
+    StoppableView view(runView, status);
+    status.backup();
     std::string partial;
     std::string finalPath;
     try {
@@ -122,6 +148,9 @@ BackupResult copyBackup(FormView& view, const std::u16string& folder,
         partial = databaseFolder + backupName(stamp, 1) + std::string(kPartialSuffix);
         result.reason = copyThroughPartial(view, toUtf8(ksvPath), databaseFolder, stamp, partial,
                                            finalPath, result.source);
+    } catch (const RunStopped& e) {
+        result.reason = e.what();
+        result.stopped = true;
     } catch (const std::exception& e) {
         result.reason = e.what();
     } catch (...) {
@@ -132,6 +161,8 @@ BackupResult copyBackup(FormView& view, const std::u16string& folder,
     }
     if (result.reason.empty()) {
         result.path = fromUtf8(finalPath);
+        std::error_code unknown;
+        result.bytes = static_cast<int64_t>(std::filesystem::file_size(finalPath, unknown));
     } else if (!finalPath.empty()) {
         // Named, but its folder entry could not be made durable: not a backup to rely on.
         ::unlink(finalPath.c_str());

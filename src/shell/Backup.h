@@ -5,18 +5,22 @@
 // never replaced (a later one in the same second gets "_2", "_3", … before ".DB").
 #pragma once
 
+#include <cstdint>
 #include <ctime>
 #include <functional>
 #include <string>
 
 #include "run/FormView.h"
+#include "run/RunStatus.h"
 #include "shell/UniqueFd.h"
 
 namespace dtg {
 
 struct BackupResult {
     std::u16string path;  // the backup's final path; empty when it failed
+    int64_t bytes = 0;    // its size
     std::string reason;   // why it failed
+    bool stopped = false;  // it failed because the user asked the run to stop
     // The copy's descriptor of the KSV file. Closing any descriptor of a file drops every POSIX
     // lock the process holds on it, the run's write lock included: the caller keeps this open
     // until the run's connection has been closed.
@@ -24,10 +28,11 @@ struct BackupResult {
 };
 
 // Copies `ksvPath` into the database folder of `folder`; `localTime` is the clock of the stamp
-// (the system's when null). The progress indicator moves once per 128 KiB view. On failure the
-// temporary file is removed and nothing is left under a backup name. Throws nothing but
-// std::bad_alloc.
-BackupResult copyBackup(FormView& view, const std::u16string& folder,
+// (the system's when null). The progress indicator moves once per 128 KiB view, and the status
+// line says that the backup is being made; a stop asked for through `status` ends the copy
+// after the view being copied. On failure the temporary file is removed and nothing is left
+// under a backup name. Throws nothing but std::bad_alloc.
+BackupResult copyBackup(FormView& view, RunStatus& status, const std::u16string& folder,
                         const std::u16string& ksvPath,
                         const std::function<std::tm()>& localTime);
 

@@ -1,7 +1,9 @@
 #include "shell/MainForm.h"
 
+#include <chrono>
 #include <exception>
 #include <new>
+#include <tuple>
 #include <optional>
 #include <utility>
 
@@ -13,6 +15,7 @@
 #include "shell/Backup.h"
 #include "shell/FileSystem.h"
 #include "shell/Guard.h"
+#include "shell/RunLog.h"
 #include "shell/Settings.h"
 
 namespace dtg {
@@ -26,6 +29,10 @@ std::u16string MainForm::readSetting(const std::u16string& section, const std::u
 }
 
 void MainForm::activated() {
+    // The folder the user picked stays: activation fills it in only until then.
+    if (folderPicked) {
+        return;
+    }
     std::u16string value = readSetting(u"VORANDE", u"INSTALLPATH", u"");
     if (value.empty()) {
         value = env.defaultInstallFolder;
@@ -42,11 +49,39 @@ void MainForm::activated() {
 void MainForm::folderButtonClicked() {
     const std::optional<std::u16string> folder = view.selectFolder();
     view.setFolderText(folder ? *folder : std::u16string());
+    folderPicked = folder.has_value();
 }
 
-void MainForm::startClicked() {
+void MainForm::requestStop() noexcept {
+    stopRequested.store(true);
+}
+
+namespace {
+
+// "<message>\r\n<path>", and when the folder is the database folder itself, the hint to pick
+// the one that holds it.
+std::u16string missingFileMessage(const char16_t* message, const std::u16string& folder,
+                                  const std::u16string& path) {
+    std::u16string text = message;
+    text += u"\r\n" + path;
+    std::string name = toUtf8(folder);
+    while (!name.empty() && (name.back() == '/' || name.back() == '\\')) {
+        name.pop_back();
+    }
+    if (equalsIgnoringAsciiCase(fileNameOfPath(name), "quilm_sqlite_db")) {
+        text += u"\r\n";
+        text += msg::kPickParentFolder;
+    }
+    return text;
+}
+
+}  // namespace
+
+void MainForm::startClicked(StartOptions options) {
     report = RunReport{};
     report.outcome = RunOutcome::Refused;
+    report.dryRun = options.dryRun;
+    stopRequested.store(false);
 
     if (!isAnalysisProgramStopped(env.settingsPath)) {
         view.showMessage(msg::kGuardRunning);
@@ -59,12 +94,12 @@ void MainForm::startClicked() {
     }
     const std::u16string dtgPath = databaseFolderPath(folder, u"QUILM_DTG.DB");
     if (!fileExists(dtgPath)) {
-        view.showMessage(msg::kDtgMissing);
+        view.showMessage(missingFileMessage(msg::kDtgMissing, folder, dtgPath));
         return;
     }
     const std::u16string ksvPath = databaseFolderPath(folder, u"KSV_DTG.DB");
     if (!fileExists(ksvPath)) {
-        view.showMessage(msg::kKsvMissing);
+        view.showMessage(missingFileMessage(msg::kKsvMissing, folder, ksvPath));
         return;
     }
     // One file under both names would be read and appended to at once, under its own lock.
@@ -73,7 +108,12 @@ void MainForm::startClicked() {
         return;
     }
 
+    report.folder = folder;
+    const auto started = std::chrono::system_clock::now();
     integrate(folder, dtgPath, ksvPath);
+    if (!options.dryRun) {
+        appendRunLog(folder, report, started, std::chrono::system_clock::now());
+    }
 }
 
 void MainForm::integrate(const std::u16string& folder, const std::u16string& dtgPath,
@@ -81,11 +121,23 @@ void MainForm::integrate(const std::u16string& folder, const std::u16string& dtg
     // Declared before the run: the copy's descriptor of the KSV file must outlive the run's
     // connection, whose lock would go with it.
     BackupResult backup;
-    IntegrationRun run(view, report);
+    RunStatus status(view, stopRequested);
+    IntegrationRun run(view, report, status);
+    const auto stopped = [&] {
+        run.close();
+        report.markRolledBack();
+        report.outcome = RunOutcome::Stopped;
+        status.clear();
+        view.showMessage(msg::kStopped);
+    };
 
     // The write lock first: from here on no other program can change the KSV database, so the
     // backup is exactly the database the run starts from.
     if (const std::optional<LockFailure> failure = run.lockKsv(ksvPath, env.busyTimeoutMs)) {
+        if (status.stopAsked()) {
+            stopped();
+            return;
+        }
         report.outcome = RunOutcome::BackupFailed;
         view.showMessage(backupFailedMessage(std::u16string(lockFailureReason(failure->code)) +
                                              u"\r\n" + fromUtf8(failure->error)));
@@ -102,14 +154,37 @@ void MainForm::integrate(const std::u16string& folder, const std::u16string& dtg
         view.showMessage(std::u16string(msg::kKeysExhausted) + u"\r\n" + msg::kKeyLabel + *key);
         return;
     }
+    // Integrating the same works twice is possible, but only knowingly.
+    std::tie(report.dtgWorks, report.duplicateWorks) = run.countDuplicateWorks();
+    if (report.duplicateWorks > 0) {
+        report.duplicateAnswer = view.askYesNo(
+            msg::kDuplicatesBefore + RunStatus::grouped(report.dtgWorks) + msg::kDuplicatesOf +
+            RunStatus::grouped(report.duplicateWorks) + msg::kDuplicatesAfter);
+        if (!*report.duplicateAnswer) {
+            report.outcome = RunOutcome::DuplicatesDeclined;
+            return;
+        }
+    }
+    if (report.dryRun) {
+        run.countRowsToCarry();
+        run.close();
+        report.outcome = RunOutcome::WouldProceed;
+        return;
+    }
 
-    backup = copyBackup(view, folder, ksvPath, env.localTime);
+    backup = copyBackup(view, status, folder, ksvPath, env.localTime);
+    if (backup.stopped) {
+        stopped();
+        return;
+    }
     if (backup.path.empty()) {
         report.outcome = RunOutcome::BackupFailed;
+        status.clear();
         view.showMessage(backupFailedMessage(fromUtf8(backup.reason)));
         return;
     }
     report.backupPath = backup.path;
+    report.backupBytes = backup.bytes;
 
     // Every exception that leaves the phases ends here: the run's changes are rolled back, both
     // databases closed, and the user told that the run stopped and that nothing was changed.
@@ -118,7 +193,11 @@ void MainForm::integrate(const std::u16string& folder, const std::u16string& dtg
         run.close();
         report.outcome =
             report.hasLosses() ? RunOutcome::CompletedWithLosses : RunOutcome::Completed;
+        status.clear();
         view.showMessage(completionMessage(report));
+        return;
+    } catch (const RunStopped&) {
+        stopped();
         return;
     } catch (const SqliteException& e) {
         report.interruptionError = e.what();
@@ -132,6 +211,7 @@ void MainForm::integrate(const std::u16string& folder, const std::u16string& dtg
     run.close();
     report.markRolledBack();
     report.outcome = RunOutcome::Interrupted;
+    status.clear();
     view.showMessage(interruptionMessage(report));
 }
 

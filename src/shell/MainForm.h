@@ -5,6 +5,7 @@
 // caller's thread; a run is synchronous.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <ctime>
 #include <functional>
@@ -31,17 +32,29 @@ struct FormEnvironment {
     int32_t busyTimeoutMs = 60000;
 };
 
+// How Start runs: a dry run checks everything a run would check (guard, folder and files, the
+// lock, keys, duplicates), counts the rows each table would carry, and changes nothing.
+struct StartOptions {
+    bool dryRun = false;
+};
+
 class MainForm {
   public:
     MainForm(FormView& view, FormEnvironment environment);
 
     // Activation: the folder text from the settings file (or the default folder), emptied when
-    // that folder does not exist.
+    // that folder does not exist; once the user has picked a folder, it stays.
     void activated();
     // The folder button: the chosen folder, or an empty text when the dialog was cancelled.
     void folderButtonClicked();
     // The Start button: one whole run. What it did is in lastReport() afterwards.
-    void startClicked();
+    void startClicked(StartOptions options = {});
+    // Asks a Start running on another thread (or interrupted by a signal) to stop: it stops at
+    // its next row, or while it waits for the lock or copies the backup, rolls back, removes an
+    // unfinished backup and says so ("データの統合を中止しました。"). Safe from any thread and
+    // from a signal handler; a request made while no run is going on is forgotten when the next
+    // Start begins.
+    void requestStop() noexcept;
 
     const RunReport& lastReport() const { return report; }
     FormView& formView() { return view; }
@@ -55,6 +68,8 @@ class MainForm {
     FormView& view;
     FormEnvironment env;
     RunReport report;
+    bool folderPicked = false;  // the user chose the folder: activation leaves it alone
+    std::atomic<bool> stopRequested{false};
 };
 
 }  // namespace dtg

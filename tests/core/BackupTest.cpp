@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -76,8 +77,10 @@ FormEnvironment clockAt(const std::tm& time) {
 // The copy alone, with the clock at `time`; the backup's path, or nothing.
 std::optional<std::u16string> backUp(RecordingView& view, const fs::path& folder,
                                      const fs::path& ksv, const std::tm& time) {
-    const BackupResult result =
-        copyBackup(view, utf16(folder.string()), utf16(ksv.string()), [time] { return time; });
+    const std::atomic<bool> noStop{false};
+    RunStatus status(view, noStop);
+    const BackupResult result = copyBackup(view, status, utf16(folder.string()),
+                                           utf16(ksv.string()), [time] { return time; });
     if (result.path.empty()) {
         return std::nullopt;
     }

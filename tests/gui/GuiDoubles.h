@@ -36,6 +36,17 @@ class RecordingMessageBoxes : public MessageBoxService {
     void showError(QWidget*, const QString& title, const QString& text) override {
         boxes.push_back({true, title, text});
     }
+    // Records the question among the boxes; answers from `answers`, いいえ when empty.
+    bool askYesNo(QWidget*, const QString& title, const QString& text) override {
+        boxes.push_back({false, title, text});
+        if (answers.empty()) {
+            return false;
+        }
+        const bool yes = answers.front();
+        answers.erase(answers.begin());
+        return yes;
+    }
+    std::vector<bool> answers;
     std::vector<QString> messages() const {
         std::vector<QString> texts;
         for (const Box& box : boxes) {

@@ -123,6 +123,26 @@ void RecordingView::setProgressMax(int32_t maximum) {
     record({Kind::ProgressMax, {}, maximum});
 }
 
+bool RecordingView::askYesNo(const std::u16string& text) {
+    record({Kind::Question, text, 0});
+    if (answers.empty()) {
+        return false;
+    }
+    const bool yes = answers.front();
+    answers.pop_front();
+    return yes;
+}
+
+std::vector<std::u16string> RecordingView::questions() const {
+    std::vector<std::u16string> texts;
+    for (const Call& call : calls) {
+        if (call.kind == Kind::Question) {
+            texts.push_back(call.text);
+        }
+    }
+    return texts;
+}
+
 void RecordingView::setStatusText(const std::u16string& text) {
     record({Kind::Status, text, 0});
 }

@@ -70,10 +70,10 @@ std::u16string utf16(const std::string& text);
 // A FormView that records every call, in order, and answers the folder dialog from a queue.
 class RecordingView : public FormView {
   public:
-    enum class Kind { Message, ProgressMax, ProgressPosition, FolderText, Status };
+    enum class Kind { Message, ProgressMax, ProgressPosition, FolderText, Status, Question };
     struct Call {
         Kind kind;
-        std::u16string text;  // Message, FolderText, Status
+        std::u16string text;  // Message, FolderText, Status, Question
         int32_t value = 0;    // ProgressMax, ProgressPosition
     };
 
@@ -81,6 +81,10 @@ class RecordingView : public FormView {
     void setProgressMax(int32_t maximum) override;
     void setProgressPosition(int32_t position) override;
     void setStatusText(const std::u16string& text) override;
+    // Records the question; answers from the queue, いいえ when nothing is queued.
+    bool askYesNo(const std::u16string& text) override;
+    void queueAnswer(bool yes) { answers.push_back(yes); }
+    std::vector<std::u16string> questions() const;
     std::u16string folderText() const override { return folder; }
     void setFolderText(const std::u16string& text) override;
     std::optional<std::u16string> selectFolder() override;
@@ -106,6 +110,7 @@ class RecordingView : public FormView {
 
     std::u16string folder;
     std::deque<std::optional<std::u16string>> folderAnswers;
+    std::deque<bool> answers;
 };
 
 // Runs Start once on the installation folder `root`, exactly as the Start button does, with a
