@@ -261,6 +261,7 @@ TEST(BackupTest, RunsInOneSecondLeaveOneWholeBackupEachAndTheFirstIsTheOriginal)
     for (int run = 0; run < 3; ++run) {
         before.push_back(readFile(install.ksv));
         RecordingView view;
+        view.queueAnswer(true);  // the same work again, knowingly
         const RunReport report = startAt(dir.path(), view, time);
         ASSERT_EQ(report.outcome, RunOutcome::Completed) << run;
         backups.push_back(fs::path(utf8(report.backupPath)).filename().string());
@@ -325,9 +326,10 @@ TEST(BackupTest, APartialFileLeftByAKilledRunIsRemoved) {
     RecordingView view;
     const RunReport report = startAt(dir.path(), view, localTime(2024, 3, 15, 14, 7, 9));
     EXPECT_EQ(report.outcome, RunOutcome::Completed);
-    EXPECT_EQ(test::fileNames(folder), (std::vector<std::string>{"KSV_DTG.DB", "KSV_DTG_240101000000.DB",
-                                                         "KSV_DTG_240315140709.DB",
-                                                         "QUILM_DTG.DB"}));
+    EXPECT_EQ(test::fileNames(folder),
+              (std::vector<std::string>{"KSV_DTG.DB", "KSV_DTG_240101000000.DB",
+                                        "KSV_DTG_240315140709.DB", "QUILM_DTG.DB",
+                                        "dtg-integrate.log"}));
 }
 
 TEST(BackupTest, AnEmptyKsvFileIsBackedUpEmpty) {

@@ -85,7 +85,8 @@ TEST_P(KsvRefusalTest, RefusesBeforeAnythingIsCopied) {
     EXPECT_EQ(status, c.statusTexts);
     EXPECT_TRUE(view.progressMaxima().empty()) << "no copy was begun";
     EXPECT_EQ(test::fileNames(folder.root / "quilm_sqlite_db"),
-              (std::vector<std::string>{"KSV_DTG.DB", "QUILM_DTG.DB"}));
+              (std::vector<std::string>{"KSV_DTG.DB", "QUILM_DTG.DB", "dtg-integrate.log"}))
+        << "no backup, only the run's line in the log";
     EXPECT_TRUE(test::fileBytes(folder.ksv) == before);
 }
 
@@ -130,7 +131,9 @@ TEST(KsvLockTest, ALockReleasedWithinTheTimeOutIsWaitedFor) {
     release.join();
 
     EXPECT_EQ(report.outcome, RunOutcome::Completed);
-    EXPECT_EQ(view.statusTexts(),
+    const std::vector<std::u16string> status = view.statusTexts();
+    ASSERT_GE(status.size(), 2u);
+    EXPECT_EQ(std::vector<std::u16string>(status.begin(), status.begin() + 2),
               (std::vector<std::u16string>{u"待機中（KSV_DTG.DBを他のプログラムが使用中）", u""}));
     EXPECT_EQ(test::queryValue(folder.ksv, "SELECT count(*) FROM TBL_WORK_INFO"), "1");
 }

@@ -149,7 +149,7 @@ TEST(MainFormTest, FolderButtonSetsOrEmptiesTheFolder) {
     }
 }
 
-TEST(MainFormTest, TheNextActivationReplacesAPickedFolderWithTheSettingsAnew) {
+TEST(MainFormTest, APickedFolderStaysAcrossActivationsAndACancelLetsTheSettingsBack) {
     FormFixture fixture(true);
     fixture.writeSettings("[VORANDE]\nINSTALLPATH=" + fixture.chosen.string() + "\n");
     RecordingView view;
@@ -161,8 +161,17 @@ TEST(MainFormTest, TheNextActivationReplacesAPickedFolderWithTheSettingsAnew) {
     form.folderButtonClicked();
     EXPECT_EQ(utf8(view.folderText()), "/picked");
 
-    // The settings file changed meanwhile: the activation reads it again.
+    // Switching to another window and back, even with the settings file changed meanwhile,
+    // leaves the folder the user picked.
     fixture.writeSettings("[VORANDE]\nINSTALLPATH=\n");
+    form.activated();
+    form.activated();
+    EXPECT_EQ(utf8(view.folderText()), "/picked");
+
+    // A cancelled dialog empties the field, and activation fills it from the settings again.
+    view.queueFolderAnswer(std::nullopt);
+    form.folderButtonClicked();
+    EXPECT_EQ(utf8(view.folderText()), "");
     form.activated();
     EXPECT_EQ(utf8(view.folderText()), fixture.defaultFolder.string());
 }

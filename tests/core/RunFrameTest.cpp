@@ -37,7 +37,15 @@ TEST(RunFrameTest, RefusalsShowTheirMessageAndOpenNothing) {
          RunOutcome::Refused},
         {"no quilm_sqlite_db folder",
          [](const fs::path& root) { return utf16(root.string()); },
-         {"QUILM_DTG.DBは存在しません。"},
+         {"QUILM_DTG.DBは存在しません。\r\n{dtg}"},
+         RunOutcome::Refused},
+        {"the database folder itself picked",
+         [](const fs::path& root) {
+             test::makeInstallFolder(root);
+             return utf16((root / "quilm_sqlite_db").string() + "/");
+         },
+         {"QUILM_DTG.DBは存在しません。\r\n{root}/quilm_sqlite_db//quilm_sqlite_db/QUILM_DTG.DB\r\n"
+          "quilm_sqlite_db を含むフォルダを選択してください。"},
          RunOutcome::Refused},
         {"DTG file missing",
          [](const fs::path& root) {
@@ -45,7 +53,7 @@ TEST(RunFrameTest, RefusalsShowTheirMessageAndOpenNothing) {
              test::createDatabase(root / "quilm_sqlite_db" / "KSV_DTG.DB");
              return utf16(root.string());
          },
-         {"QUILM_DTG.DBは存在しません。"},
+         {"QUILM_DTG.DBは存在しません。\r\n{dtg}"},
          RunOutcome::Refused},
         {"KSV file missing",
          [](const fs::path& root) {
@@ -53,7 +61,7 @@ TEST(RunFrameTest, RefusalsShowTheirMessageAndOpenNothing) {
              test::createDatabase(root / "quilm_sqlite_db" / "QUILM_DTG.DB");
              return utf16(root.string());
          },
-         {"KSV_DTG.DBは存在しません。"},
+         {"KSV_DTG.DBは存在しません。\r\n{ksv}"},
          RunOutcome::Refused},
         {"DTG path is a directory",
          [](const fs::path& root) {
@@ -61,8 +69,22 @@ TEST(RunFrameTest, RefusalsShowTheirMessageAndOpenNothing) {
              test::createDatabase(root / "quilm_sqlite_db" / "KSV_DTG.DB");
              return utf16(root.string());
          },
-         {"QUILM_DTG.DBは存在しません。"},
+         {"QUILM_DTG.DBは存在しません。\r\n{dtg}"},
          RunOutcome::Refused},
+    };
+    // The messages name the path that was looked at.
+    const auto expand = [](std::string text, const fs::path& root) {
+        const std::pair<std::string, std::string> names[] = {
+            {"{dtg}", (root / "quilm_sqlite_db" / "QUILM_DTG.DB").string()},
+            {"{ksv}", (root / "quilm_sqlite_db" / "KSV_DTG.DB").string()},
+            {"{root}", root.string()},
+        };
+        for (const auto& [name, value] : names) {
+            if (const std::size_t at = text.find(name); at != std::string::npos) {
+                text.replace(at, name.size(), value);
+            }
+        }
+        return text;
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -71,7 +93,11 @@ TEST(RunFrameTest, RefusalsShowTheirMessageAndOpenNothing) {
         MainForm form(view, FormEnvironment{});
         view.presetFolder(c.prepare(dir.path()));
         form.startClicked();
-        EXPECT_EQ(view.messagesUtf8(), c.messages);
+        std::vector<std::string> expected;
+        for (const std::string& message : c.messages) {
+            expected.push_back(expand(message, dir.path()));
+        }
+        EXPECT_EQ(view.messagesUtf8(), expected);
         EXPECT_EQ(form.lastReport().outcome, c.outcome);
     }
 }

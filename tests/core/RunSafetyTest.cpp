@@ -99,7 +99,7 @@ TEST_P(KeyRangeTest, AKeyPastTheTopRefusesTheRun) {
                   c.key});
     EXPECT_TRUE(test::fileBytes(folder.ksv) == before);
     EXPECT_EQ(test::fileNames(folder.root / "quilm_sqlite_db"),
-              (std::vector<std::string>{"KSV_DTG.DB", "QUILM_DTG.DB"}))
+              (std::vector<std::string>{"KSV_DTG.DB", "QUILM_DTG.DB", "dtg-integrate.log"}))
         << "no backup";
 }
 
