@@ -265,8 +265,7 @@ std::optional<std::string> settingsFileProblem(const std::string& path) {
     }
     // The English text whatever the locale (the window program sets the user's).
     const char* description = ::strerrordesc_np(error);
-    return description != nullptr ? std::string(description)
-                                   : "error " + std::to_string(error);
+    return description != nullptr ? std::string(description) : "error " + std::to_string(error);
 }
 
 std::string settingsPathForProgram(std::string_view programPath) {

@@ -18,9 +18,9 @@
 #include <vector>
 
 #include "TestSupport.h"
-#include "shell/Settings.h"
 #include "shell/Guard.h"
 #include "shell/MainForm.h"
+#include "shell/Settings.h"
 
 extern char** environ;
 
@@ -98,18 +98,16 @@ TEST(SettingsTest, FindsEntriesAsTheProfileFormatDoes) {
         {"a later section of the same name is passed over whole",
          "[VORANDE]\nINSTALLPATH=/x\n[OTHER]\n[VORANDE]\nEXENAME=x\n", u"VORANDE", u"EXENAME",
          u"<default>"},
-        {"colon is no separator", "[VORANDE]\nEXENAME: x\n", u"VORANDE", u"EXENAME",
-         u"<default>"},
-        {"colon line then an entry", "[VORANDE]\nEXENAME: x\nEXENAME=y\n", u"VORANDE",
-         u"EXENAME", u"y"},
-        {"the key alone on a line comes first and has no value",
-         "[VORANDE]\nEXENAME\nEXENAME=y\n", u"VORANDE", u"EXENAME", u"<default>"},
-        {"name and value separated at the first '='", "[VORANDE]\nINSTALLPATH = a=b \n",
-         u"VORANDE", u"INSTALLPATH", u"a=b"},
-        {"text after the header's ']' is passed over", "[VORANDE] ; note\nEXENAME=x\n",
-         u"VORANDE", u"EXENAME", u"x"},
-        {"header ends at the last ']'", "[VOR]ANDE]\nEXENAME=x\n", u"VOR]ANDE", u"EXENAME",
-         u"x"},
+        {"colon is no separator", "[VORANDE]\nEXENAME: x\n", u"VORANDE", u"EXENAME", u"<default>"},
+        {"colon line then an entry", "[VORANDE]\nEXENAME: x\nEXENAME=y\n", u"VORANDE", u"EXENAME",
+         u"y"},
+        {"the key alone on a line comes first and has no value", "[VORANDE]\nEXENAME\nEXENAME=y\n",
+         u"VORANDE", u"EXENAME", u"<default>"},
+        {"name and value separated at the first '='", "[VORANDE]\nINSTALLPATH = a=b \n", u"VORANDE",
+         u"INSTALLPATH", u"a=b"},
+        {"text after the header's ']' is passed over", "[VORANDE] ; note\nEXENAME=x\n", u"VORANDE",
+         u"EXENAME", u"x"},
+        {"header ends at the last ']'", "[VOR]ANDE]\nEXENAME=x\n", u"VOR]ANDE", u"EXENAME", u"x"},
         {"'[' without ']' is a key line", "[VORANDE]\n[EXENAME=x\nEXENAME=y\n", u"VORANDE",
          u"EXENAME", u"y"},
         {"lines end at a lone CR", "[VORANDE]\rA=1\rEXENAME=x\r", u"VORANDE", u"EXENAME", u"x"},
@@ -119,8 +117,8 @@ TEST(SettingsTest, FindsEntriesAsTheProfileFormatDoes) {
          u"EXENAME", u"ab"},
         {"request with blanks around it", "[VORANDE]\nEXENAME=x\n", u" VORANDE ", u" EXENAME ",
          u"x"},
-        {"only ASCII letters match in other case", "[ＶＯＲＡＮＤＥ]\nEXENAME=x\n", u"ｖｏｒａｎｄｅ",
-         u"EXENAME", u"<default>"},
+        {"only ASCII letters match in other case", "[ＶＯＲＡＮＤＥ]\nEXENAME=x\n",
+         u"ｖｏｒａｎｄｅ", u"EXENAME", u"<default>"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -166,15 +164,18 @@ TEST(SettingsTest, ReadsTheEncodingsWindowsWrites) {
         {"CP932 second bytes that look like '\\'",
          "[VORANDE]\r\nINSTALLPATH=C:\\\x83\x5C\x83\x74\x83\x67\\\x95\x5C\r\n", u"C:\\ソフト\\表"},
         // A lead byte with no valid second byte reads as U+FFFD; the line end after it stays.
-        {"CP932 with invalid bytes",
-         "[VORANDE]\r\nEXENAME=\x81\r\nINSTALLPATH=x\xA0y\x83\r\n", u"x\uFFFDy\uFFFD"},
+        {"CP932 with invalid bytes", "[VORANDE]\r\nEXENAME=\x81\r\nINSTALLPATH=x\xA0y\x83\r\n",
+         u"x\uFFFDy\uFFFD"},
         {"UTF-8 with byte-order mark and invalid bytes",
          "\xEF\xBB\xBF[VORANDE]\nINSTALLPATH=a\xFF\xE3\x81\n", u"a\uFFFD\uFFFD"},
         {"UTF-16 with a lone surrogate and an odd last byte",
-         utf16Bytes(u"[VORANDE]\nINSTALLPATH=a\xD800" u"b", false) + "\x41",
+         utf16Bytes(u"[VORANDE]\nINSTALLPATH=a\xD800"
+                    u"b",
+                    false) +
+             "\x41",
          u"a\uFFFDb\uFFFD"},
-        {"UTF-16 characters of two units",
-         utf16Bytes(u"[VORANDE]\nINSTALLPATH=\U0001F600\n", true), u"\U0001F600"},
+        {"UTF-16 characters of two units", utf16Bytes(u"[VORANDE]\nINSTALLPATH=\U0001F600\n", true),
+         u"\U0001F600"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -182,8 +183,7 @@ TEST(SettingsTest, ReadsTheEncodingsWindowsWrites) {
         const fs::path file = dir.path() / "dtg-integrate.INI";
         writeFile(file, c.file);
         SettingsForm f(file);
-        EXPECT_EQ(utf8(f.readSetting(u"VORANDE", u"INSTALLPATH", u"<default>")),
-                  utf8(c.expected));
+        EXPECT_EQ(utf8(f.readSetting(u"VORANDE", u"INSTALLPATH", u"<default>")), utf8(c.expected));
         EXPECT_EQ(settingsFileProblem(file.string()), std::nullopt);
     }
 }
