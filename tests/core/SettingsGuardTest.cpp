@@ -1,5 +1,6 @@
-// The settings file and the running-program guard: how entries are found, what a missing entry
-// gives, how long values are cut, and the guard against real processes started by the test.
+// The settings file and the running-program guard: how entries are found, the encodings read,
+// what a missing entry or file gives, how long values are cut, and the guard against real
+// processes started by the test.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -17,9 +18,9 @@
 #include <vector>
 
 #include "TestSupport.h"
-#include "shell/Settings.h"
 #include "shell/Guard.h"
 #include "shell/MainForm.h"
+#include "shell/Settings.h"
 
 extern char** environ;
 
@@ -90,6 +91,34 @@ TEST(SettingsTest, FindsEntriesAsTheProfileFormatDoes) {
         {"UTF-8 with byte-order mark, Japanese value",
          "\xEF\xBB\xBF[VORANDE]\nINSTALLPATH=/opt/解析 ソフト\n", u"VORANDE", u"INSTALLPATH",
          u"/opt/解析 ソフト"},
+        // The Windows profile reader's rules where a general INI parser differs.
+        {"first of two sections of the same name",
+         "[VORANDE]\nINSTALLPATH=first\n[vorande]\nINSTALLPATH=second\n", u"VORANDE",
+         u"INSTALLPATH", u"first"},
+        {"a later section of the same name is passed over whole",
+         "[VORANDE]\nINSTALLPATH=/x\n[OTHER]\n[VORANDE]\nEXENAME=x\n", u"VORANDE", u"EXENAME",
+         u"<default>"},
+        {"colon is no separator", "[VORANDE]\nEXENAME: x\n", u"VORANDE", u"EXENAME", u"<default>"},
+        {"colon line then an entry", "[VORANDE]\nEXENAME: x\nEXENAME=y\n", u"VORANDE", u"EXENAME",
+         u"y"},
+        {"the key alone on a line comes first and has no value", "[VORANDE]\nEXENAME\nEXENAME=y\n",
+         u"VORANDE", u"EXENAME", u"<default>"},
+        {"name and value separated at the first '='", "[VORANDE]\nINSTALLPATH = a=b \n", u"VORANDE",
+         u"INSTALLPATH", u"a=b"},
+        {"text after the header's ']' is passed over", "[VORANDE] ; note\nEXENAME=x\n", u"VORANDE",
+         u"EXENAME", u"x"},
+        {"header ends at the last ']'", "[VOR]ANDE]\nEXENAME=x\n", u"VOR]ANDE", u"EXENAME", u"x"},
+        {"'[' without ']' is a key line", "[VORANDE]\n[EXENAME=x\nEXENAME=y\n", u"VORANDE",
+         u"EXENAME", u"y"},
+        {"lines end at a lone CR", "[VORANDE]\rA=1\rEXENAME=x\r", u"VORANDE", u"EXENAME", u"x"},
+        {"comment-looking key lines are keys of their own", "[VORANDE]\n;EXENAME=x\n", u"VORANDE",
+         u"EXENAME", u"<default>"},
+        {"value ends at a NUL", std::string("[VORANDE]\nEXENAME=ab\0cd\n", 24), u"VORANDE",
+         u"EXENAME", u"ab"},
+        {"request with blanks around it", "[VORANDE]\nEXENAME=x\n", u" VORANDE ", u" EXENAME ",
+         u"x"},
+        {"only ASCII letters match in other case", "[ＶＯＲＡＮＤＥ]\nEXENAME=x\n",
+         u"ｖｏｒａｎｄｅ", u"EXENAME", u"<default>"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -101,6 +130,113 @@ TEST(SettingsTest, FindsEntriesAsTheProfileFormatDoes) {
         SettingsForm f(settings);
         EXPECT_EQ(utf8(f.readSetting(c.section, c.key, u"<default>")), utf8(c.expected));
     }
+}
+
+// `text` as UTF-16 bytes with a byte-order mark, little or big endian.
+std::string utf16Bytes(std::u16string_view text, bool bigEndian) {
+    std::string bytes;
+    for (const char16_t unit : u"\uFEFF" + std::u16string(text)) {
+        const char low = static_cast<char>(unit & 0xFF);
+        const char high = static_cast<char>(unit >> 8);
+        bytes += bigEndian ? high : low;
+        bytes += bigEndian ? low : high;
+    }
+    return bytes;
+}
+
+TEST(SettingsTest, ReadsTheEncodingsWindowsWrites) {
+    const std::u16string settings = u"[VORANDE]\r\nINSTALLPATH=C:\\データ\\解析\r\n";
+    // The same text in CP932 (Shift-JIS): デ 83 66, ー 81 5B, タ 83 5E, 解 89 F0, 析 90 CD.
+    const std::string cp932 =
+        "[VORANDE]\r\nINSTALLPATH=C:\\\x83\x66\x81\x5B\x83\x5E\\\x89\xF0\x90\xCD\r\n";
+    struct Case {
+        const char* name;
+        std::string file;
+        std::u16string expected;
+    };
+    const Case cases[] = {
+        {"UTF-8", utf8(settings), u"C:\\データ\\解析"},
+        {"UTF-8 with byte-order mark", "\xEF\xBB\xBF" + utf8(settings), u"C:\\データ\\解析"},
+        {"UTF-16 LE with byte-order mark", utf16Bytes(settings, false), u"C:\\データ\\解析"},
+        {"UTF-16 BE with byte-order mark", utf16Bytes(settings, true), u"C:\\データ\\解析"},
+        {"CP932", cp932, u"C:\\データ\\解析"},
+        // ソ is 83 5C and 表 95 5C in CP932: their second byte is the code of '\'.
+        {"CP932 second bytes that look like '\\'",
+         "[VORANDE]\r\nINSTALLPATH=C:\\\x83\x5C\x83\x74\x83\x67\\\x95\x5C\r\n", u"C:\\ソフト\\表"},
+        // A lead byte with no valid second byte reads as U+FFFD; the line end after it stays.
+        {"CP932 with invalid bytes", "[VORANDE]\r\nEXENAME=\x81\r\nINSTALLPATH=x\xA0y\x83\r\n",
+         u"x\uFFFDy\uFFFD"},
+        {"UTF-8 with byte-order mark and invalid bytes",
+         "\xEF\xBB\xBF[VORANDE]\nINSTALLPATH=a\xFF\xE3\x81\n", u"a\uFFFD\uFFFD"},
+        {"UTF-16 with a lone surrogate and an odd last byte",
+         utf16Bytes(u"[VORANDE]\nINSTALLPATH=a\xD800"
+                    u"b",
+                    false) +
+             "\x41",
+         u"a\uFFFDb\uFFFD"},
+        {"UTF-16 characters of two units", utf16Bytes(u"[VORANDE]\nINSTALLPATH=\U0001F600\n", true),
+         u"\U0001F600"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const fs::path file = dir.path() / "dtg-integrate.INI";
+        writeFile(file, c.file);
+        SettingsForm f(file);
+        EXPECT_EQ(utf8(f.readSetting(u"VORANDE", u"INSTALLPATH", u"<default>")), utf8(c.expected));
+        EXPECT_EQ(settingsFileProblem(file.string()), std::nullopt);
+    }
+}
+
+TEST(SettingsTest, TellsWhyTheSettingsFileCannotBeRead) {
+    TempDir dir;
+    const fs::path readable = dir.path() / "s.INI";
+    writeFile(readable, "[VORANDE]\nEXENAME=x\n");
+    const fs::path empty = dir.path() / "empty.INI";
+    writeFile(empty, "");
+    const fs::path folder = dir.path() / "folder.INI";
+    fs::create_directory(folder);
+    const fs::path large = dir.path() / "large.INI";
+    writeFile(large, "");
+    fs::resize_file(large, kSettingsFileLimit + 1);
+    struct Case {
+        const char* name;
+        std::string path;
+        std::optional<std::string> expected;
+    };
+    const Case cases[] = {
+        {"a file that reads", readable.string(), std::nullopt},
+        {"an empty file", empty.string(), std::nullopt},
+        {"no such file", (dir.path() / "missing.INI").string(), "No such file or directory"},
+        {"no such folder", (dir.path() / "missing" / "s.INI").string(),
+         "No such file or directory"},
+        {"empty path", "", "No such file or directory"},
+        {"a folder", folder.string(), "Is a directory"},
+        {"a path through a file", (readable / "s.INI").string(), "Not a directory"},
+        {"a file too large to be settings", large.string(), "File too large"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(settingsFileProblem(c.path), c.expected);
+        if (c.expected) {
+            EXPECT_EQ(utf8(readIniValue(c.path, u"VORANDE", u"EXENAME", u"<default>")),
+                      "<default>");
+        }
+    }
+}
+
+TEST(SettingsTest, AFileWithoutReadPermissionCannotBeRead) {
+    if (::geteuid() == 0) {
+        GTEST_SKIP() << "the superuser reads any file";
+    }
+    TempDir dir;
+    const fs::path settings = dir.path() / "s.INI";
+    writeFile(settings, "[VORANDE]\nEXENAME=x\n");
+    fs::permissions(settings, fs::perms::none);
+    EXPECT_EQ(settingsFileProblem(settings.string()), "Permission denied");
+    EXPECT_EQ(utf8(readIniValue(settings.string(), u"VORANDE", u"EXENAME", u"<default>")),
+              "<default>");
+    fs::permissions(settings, fs::perms::owner_all);
 }
 
 TEST(SettingsTest, LongValuesAreCutTo2047Characters) {
