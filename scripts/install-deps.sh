@@ -7,7 +7,7 @@ packages=(
     build-essential cmake ninja-build pkg-config
     libsqlite3-dev sqlite3
     libgtest-dev libgmock-dev
-    libutfcpp-dev libinih-dev nlohmann-json3-dev libcli11-dev
+    libutfcpp-dev nlohmann-json3-dev libcli11-dev
     qt6-base-dev libgl-dev
     fonts-ipafont-gothic
     time
