@@ -290,6 +290,7 @@ void MainWindow::runHandler(void (*handler)(MainForm&)) {
 void MainWindow::startRun() {
     running = true;
     workerError.clear();
+    focusBeforeRun = QApplication::focusWidget();
     btnSearchStart->setText(QString::fromStdU16String(msg::kStopButton));
     btnKsvInstallFile->setEnabled(false);
 
@@ -321,6 +322,11 @@ void MainWindow::onRunEnded() {
 
     btnSearchStart->setText(QString::fromStdU16String(msg::kStartButton));
     btnKsvInstallFile->setEnabled(true);
+    // Disabling the folder button moved the focus away from it; it goes back.
+    if (focusBeforeRun) {
+        focusBeforeRun->setFocus();
+    }
+    focusBeforeRun = nullptr;
     if (!workerError.isEmpty()) {
         messages->showError(this, QString::fromStdU16String(msg::kMessageTitle),
                             workerError.trimmed());

@@ -18,6 +18,7 @@
 #include <optional>
 #include <string>
 
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
@@ -107,6 +108,7 @@ class MainWindow : public QWidget, public FormView {
     std::atomic<bool> tearingDown{false};  // the window is going: the run's calls show nothing
     QThread* worker = nullptr;
     QString workerError;          // the text of an exception that left the run
+    QPointer<QWidget> focusBeforeRun;
 
     // Last member: built after the controls' owner exists, destroyed (closing any connection)
     // before the window goes.

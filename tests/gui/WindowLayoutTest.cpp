@@ -135,6 +135,7 @@ TEST(WindowLayout, FontsHaveTheirSizeWeightAndAnInstalledFace) {
         {"edtKsvInstallPath", 12, true},
         {"btnKsvInstallFile", 12, true},
         {"btnSearchStart", 12, true},
+        {"lblStatus", 12, false},
     };
     WindowFixture f;
     const QString sample = QStringLiteral("利用者ソフト インストールフォルダ");
