@@ -14,6 +14,7 @@
 #include <QResizeEvent>
 #include <QScreen>
 #include <QStyle>
+#include <QThread>
 
 // The glyphs live in a static library; its resources register only when asked for by name.
 static void initGuiResources() {
@@ -27,6 +28,7 @@ namespace {
 // Designed positions, relative to the parent's client area at the designed window size.
 constexpr QRect kPanel4Rect{0, 0, 666, 26};
 constexpr int kProgressHeight = 17;
+constexpr int kStatusHeight = MainWindow::kStatusLineHeight;
 constexpr QRect kLabel2Rect{31, 16, 113, 14};
 constexpr QRect kEditRect{150, 15, 368, 20};
 constexpr QRect kFolderButtonRect{525, 6, 137, 38};
@@ -112,10 +114,24 @@ MainWindow::MainWindow(FormEnvironment environment, std::unique_ptr<MessageBoxSe
     }
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow() {
+    if (worker == nullptr) {
+        return;
+    }
+    // The run must not outlive the form it runs on. Whatever it still wants to show is dropped;
+    // a call it is waiting on is answered here, so that it can reach its end.
+    tearingDown = true;
+    disconnect(worker, nullptr, this, nullptr);
+    core.requestStop();
+    while (!worker->wait(QDeadlineTimer(10))) {
+        QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+    }
+    delete worker;
+    worker = nullptr;
+}
 
 void MainWindow::createControls() {
-    Panel4 = new QLabel(QStringLiteral("利用者ソフト　データ統合プログラム"), this);
+    Panel4 = new QLabel(QString::fromStdU16String(msg::kBanner), this);
     Panel4->setObjectName(QStringLiteral("Panel4"));
     Panel4->setAlignment(Qt::AlignCenter);
     Panel4->setAutoFillBackground(true);
@@ -130,7 +146,7 @@ void MainWindow::createControls() {
     paint(Panel5, QPalette::Window, kPanel5Color);
     paint(Panel5, QPalette::WindowText, Qt::white);
 
-    Label2 = new QLabel(QStringLiteral("インストールフォルダ : "), Panel5);
+    Label2 = new QLabel(QString::fromStdU16String(msg::kFolderLabel), Panel5);
     Label2->setObjectName(QStringLiteral("Label2"));
     Label2->setAlignment(Qt::AlignRight | Qt::AlignTop);
     Label2->setFont(verdana(12, true));
@@ -143,10 +159,12 @@ void MainWindow::createControls() {
     paint(edtKsvInstallPath, QPalette::Base, QApplication::palette().color(QPalette::ToolTipBase));
     paint(edtKsvInstallPath, QPalette::Text, kGrey);
 
-    btnKsvInstallFile = makeButton(Panel5, "btnKsvInstallFile", QStringLiteral("フォルダ選択"),
-                                   QStringLiteral(":/icons/folder.png"), 32);
-    btnSearchStart = makeButton(Panel5, "btnSearchStart", QStringLiteral("スタート"),
-                                QStringLiteral(":/icons/start.png"), 24);
+    btnKsvInstallFile =
+        makeButton(Panel5, "btnKsvInstallFile", QString::fromStdU16String(msg::kFolderButton),
+                   QStringLiteral(":/icons/folder.png"), 32);
+    btnSearchStart =
+        makeButton(Panel5, "btnSearchStart", QString::fromStdU16String(msg::kStartButton),
+                   QStringLiteral(":/icons/start.png"), 24);
 
     ProgressBar1 = new QProgressBar(this);
     ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
@@ -154,6 +172,14 @@ void MainWindow::createControls() {
     // A range of 0..0 would animate as "busy" while nothing runs.
     ProgressBar1->setRange(0, 100);
     ProgressBar1->setValue(0);
+
+    // One line under the bar: what the run is doing, as the core words it.
+    lblStatus = new QLabel(this);
+    lblStatus->setObjectName(QStringLiteral("lblStatus"));
+    lblStatus->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    lblStatus->setIndent(4);
+    lblStatus->setTextFormat(Qt::PlainText);
+    lblStatus->setFont(gothic(12, false));
 
     setTabOrder(btnKsvInstallFile, btnSearchStart);
     setTabOrder(btnSearchStart, edtKsvInstallPath);
@@ -163,15 +189,18 @@ void MainWindow::createControls() {
     connect(btnSearchStart, &QPushButton::clicked, this, &MainWindow::onStartButton);
 }
 
-// Panel4 keeps to the top, ProgressBar1 to the bottom, Panel5 fills what is left. Inside Panel5
-// the edit and Start stretch with the width; the folder button keeps its distance to the right.
+// Panel4 keeps to the top, the status line to the bottom with ProgressBar1 right above it,
+// Panel5 fills what is left. Inside Panel5 the edit and Start stretch with the width; the folder
+// button keeps its distance to the right.
 void MainWindow::layoutControls() {
     const int w = width();
     const int h = height();
     Panel4->setGeometry(0, 0, w, kPanel4Rect.height());
-    ProgressBar1->setGeometry(0, h - kProgressHeight, w, kProgressHeight);
-    Panel5->setGeometry(0, kPanel4Rect.height(), w,
-                        std::max(0, h - kPanel4Rect.height() - kProgressHeight));
+    lblStatus->setGeometry(0, h - kStatusHeight, w, kStatusHeight);
+    ProgressBar1->setGeometry(0, h - kStatusHeight - kProgressHeight, w, kProgressHeight);
+    Panel5->setGeometry(
+        0, kPanel4Rect.height(), w,
+        std::max(0, h - kPanel4Rect.height() - kProgressHeight - kStatusHeight));
 
     const int grow = Panel5->width() - kClientWidth;
     // Label2 keeps its right edge, like a right-justified label that sizes itself to its text.
@@ -196,109 +225,213 @@ void MainWindow::resizeEvent(QResizeEvent* e) {
     layoutControls();
 }
 
+// Idle: the window closes. During a run: only when the user agrees to stop it, and then once the
+// run has rolled back and ended. While a handler of the window's own thread (the folder dialog)
+// runs, not at all.
 void MainWindow::closeEvent(QCloseEvent* e) {
-    // Closing during a run would pull the form away from under its own handler.
-    if (busy) {
+    if (busy || askingStop) {
         e->ignore();
         return;
+    }
+    if (running) {
+        e->ignore();
+        if (closeAfterRun) {
+            return;  // already agreed; the window goes when the run has ended
+        }
+        if (!confirmStop()) {
+            return;
+        }
+        if (running) {
+            closeAfterRun = true;
+            return;
+        }
+        // The run ended while the question was open: nothing left to wait for.
+        e->accept();
     }
     QWidget::closeEvent(e);
 }
 
 void MainWindow::onActivated() {
-    if (busy) {
+    if (busy || running) {
         return;
     }
-    if (skipActivation) {
-        skipActivation = false;
-        if (dialogReturned.isValid() &&
-            dialogReturned.elapsed() <= static_cast<qint64>(dialogGrace.count())) {
-            return;
-        }
-    }
-    runHandler(false, [](MainForm& form) { form.activated(); });
+    runHandler([](MainForm& form) { form.activated(); });
 }
 
 void MainWindow::onFolderButton() {
-    runHandler(false, [](MainForm& form) { form.folderButtonClicked(); });
+    if (running) {
+        return;
+    }
+    runHandler([](MainForm& form) { form.folderButtonClicked(); });
 }
 
 void MainWindow::onStartButton() {
-    runHandler(true, [](MainForm& form) { form.startClicked(); });
-}
-
-void MainWindow::runHandler(bool lockButtons, void (*handler)(MainForm&)) {
     if (busy) {
         return;
     }
-    busy = true;
-    const QPointer<QWidget> focused = QApplication::focusWidget();
-    if (lockButtons) {
-        btnKsvInstallFile->setEnabled(false);
-        btnSearchStart->setEnabled(false);
-    }
-    runGuarded(*messages, this, [this, handler] { handler(core); });
-    if (lockButtons) {
-        btnKsvInstallFile->setEnabled(true);
-        btnSearchStart->setEnabled(true);
-        if (focused) {
-            focused->setFocus();
+    if (running) {
+        if (!closeAfterRun) {
+            confirmStop();
         }
+        return;
     }
+    startRun();
+}
+
+void MainWindow::runHandler(void (*handler)(MainForm&)) {
+    if (busy || running) {
+        return;
+    }
+    busy = true;
+    runGuarded(*messages, this, [this, handler] { handler(core); });
     busy = false;
 }
 
+void MainWindow::startRun() {
+    running = true;
+    workerError.clear();
+    focusBeforeRun = QApplication::focusWidget();
+    btnSearchStart->setText(QString::fromStdU16String(msg::kStopButton));
+    btnKsvInstallFile->setEnabled(false);
+
+    worker = QThread::create([this] {
+        try {
+            core.startClicked();
+        } catch (...) {
+            // Shown by the window's thread once the run has ended.
+            workerError = dialogTextOfCurrentException();
+            if (workerError.isEmpty()) {
+                workerError = QStringLiteral(" ");
+            }
+        }
+    });
+    worker->setObjectName(QStringLiteral("dtg-run"));
+    // Emitted on the worker as it ends; the window's thread picks it up.
+    connect(worker, &QThread::finished, this, &MainWindow::onRunEnded, Qt::QueuedConnection);
+    worker->start();
+}
+
+void MainWindow::onRunEnded() {
+    if (worker == nullptr) {
+        return;
+    }
+    worker->wait();
+    delete worker;
+    worker = nullptr;
+    running = false;
+
+    btnSearchStart->setText(QString::fromStdU16String(msg::kStartButton));
+    btnKsvInstallFile->setEnabled(true);
+    // Disabling the folder button moved the focus away from it; it goes back.
+    if (focusBeforeRun) {
+        focusBeforeRun->setFocus();
+    }
+    focusBeforeRun = nullptr;
+    if (!workerError.isEmpty()) {
+        messages->showError(this, QString::fromStdU16String(msg::kMessageTitle),
+                            workerError.trimmed());
+        workerError.clear();
+    }
+    emit runFinished();
+    if (closeAfterRun) {
+        closeAfterRun = false;
+        close();
+    }
+}
+
+bool MainWindow::confirmStop() {
+    if (askingStop) {
+        return false;
+    }
+    askingStop = true;
+    const bool yes = messages->askYesNo(this, QString::fromStdU16String(msg::kMessageTitle),
+                                        QString::fromStdU16String(msg::kStopQuestion));
+    askingStop = false;
+    if (yes && running) {
+        core.requestStop();
+    }
+    return yes;
+}
+
+bool MainWindow::onWindowThread() const {
+    return QThread::currentThread() == thread();
+}
+
+// ---- FormView. From the run's worker each call is handed to the window's thread: the boxes and
+// the folder text wait for it, the bar and the status line are posted in order.
+
 void MainWindow::showMessage(const std::u16string& text) {
+    if (!onWindowThread()) {
+        QMetaObject::invokeMethod(
+            this, [this, text] { showMessage(text); }, Qt::BlockingQueuedConnection);
+        return;
+    }
+    if (tearingDown) {
+        return;
+    }
     messages->showMessage(this, QString::fromStdU16String(msg::kMessageTitle),
                           QString::fromStdU16String(text));
 }
 
-void MainWindow::setProgressMax(int32_t maximum) {
-    // A maximum of 0 would make the bar animate as "busy"; 0..1 at position 0 shows it empty.
-    ProgressBar1->setRange(0, std::max(maximum, 1));
-    keepResponsive();
-}
-
-void MainWindow::setProgressPosition(int32_t position) {
-    ProgressBar1->setValue(std::clamp(position, 0, ProgressBar1->maximum()));
-    keepResponsive();
-}
-
-// A run holds the event loop until it ends. Letting paint and window-system events through now
-// and then keeps the bar moving and the window from looking hung; user input stays queued and
-// reaches only disabled buttons or the modal message box that ends the run.
-void MainWindow::keepResponsive() {
-    constexpr qint64 kRepaintEveryMs = 30;
-    if (!busy) {
-        return;
-    }
-    if (lastRepaint.isValid() && lastRepaint.elapsed() < kRepaintEveryMs) {
-        return;
-    }
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    lastRepaint.restart();
-}
-
 bool MainWindow::askYesNo(const std::u16string& text) {
+    if (!onWindowThread()) {
+        bool yes = false;
+        QMetaObject::invokeMethod(
+            this, [this, text] { return askYesNo(text); }, Qt::BlockingQueuedConnection, &yes);
+        return yes;
+    }
+    if (tearingDown) {
+        return false;
+    }
     return messages->askYesNo(this, QString::fromStdU16String(msg::kMessageTitle),
                               QString::fromStdU16String(text));
 }
 
-// Shown in the caption, after the window's own title, until it is cleared.
-void MainWindow::setStatusText(const std::u16string& text) {
-    QString caption = QString::fromStdU16String(msg::kWindowCaption);
-    if (!text.empty()) {
-        caption += QStringLiteral("　") + QString::fromStdU16String(text);
+void MainWindow::setProgressMax(int32_t maximum) {
+    if (!onWindowThread()) {
+        QMetaObject::invokeMethod(
+            this, [this, maximum] { setProgressMax(maximum); }, Qt::QueuedConnection);
+        return;
     }
-    setWindowTitle(caption);
-    keepResponsive();
+    // A maximum of 0 would make the bar animate as "busy"; 0..1 at position 0 shows it empty.
+    ProgressBar1->setRange(0, std::max(maximum, 1));
+}
+
+void MainWindow::setProgressPosition(int32_t position) {
+    if (!onWindowThread()) {
+        QMetaObject::invokeMethod(
+            this, [this, position] { setProgressPosition(position); }, Qt::QueuedConnection);
+        return;
+    }
+    ProgressBar1->setValue(std::clamp(position, 0, ProgressBar1->maximum()));
+}
+
+void MainWindow::setStatusText(const std::u16string& text) {
+    if (!onWindowThread()) {
+        QMetaObject::invokeMethod(
+            this, [this, text] { setStatusText(text); }, Qt::QueuedConnection);
+        return;
+    }
+    lblStatus->setText(QString::fromStdU16String(text));
 }
 
 std::u16string MainWindow::folderText() const {
+    if (!onWindowThread()) {
+        std::u16string text;
+        auto* self = const_cast<MainWindow*>(this);
+        QMetaObject::invokeMethod(
+            self, [self] { return self->folderText(); }, Qt::BlockingQueuedConnection, &text);
+        return text;
+    }
     return edtKsvInstallPath->text().toStdU16String();
 }
 
 void MainWindow::setFolderText(const std::u16string& text) {
+    if (!onWindowThread()) {
+        QMetaObject::invokeMethod(
+            this, [this, text] { setFolderText(text); }, Qt::BlockingQueuedConnection);
+        return;
+    }
     edtKsvInstallPath->setText(QString::fromStdU16String(text));
     // Show a long path from its start, as the user reads it.
     edtKsvInstallPath->setCursorPosition(0);
@@ -306,11 +439,16 @@ void MainWindow::setFolderText(const std::u16string& text) {
 }
 
 std::optional<std::u16string> MainWindow::selectFolder() {
+    if (!onWindowThread()) {
+        std::optional<std::u16string> chosen;
+        QMetaObject::invokeMethod(
+            this, [this] { return selectFolder(); }, Qt::BlockingQueuedConnection, &chosen);
+        return chosen;
+    }
+    if (tearingDown) {
+        return std::nullopt;
+    }
     const std::optional<QString> chosen = folders->chooseFolder(this, edtKsvInstallPath->text());
-    // The window is activated again once the dialog has gone; that activation must not replace
-    // the folder just chosen with the one from the settings file.
-    skipActivation = true;
-    dialogReturned.restart();
     if (!chosen) {
         return std::nullopt;
     }

@@ -15,6 +15,7 @@ bool saveScreenshot(MainWindow& window, const QString& file) {
     window.setFolderText(kDefaultInstallFolder);
     window.setProgressMax(100);
     window.setProgressPosition(35);
+    window.setStatusText(kScreenshotStatus);
     const bool saved = window.grab().save(file, "PNG");
     window.hide();
     return saved;

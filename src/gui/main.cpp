@@ -1,4 +1,5 @@
 // The window program: the settings file beside the executable, the one window, the event loop.
+// Qt's own texts follow the system locale, Japanese by default.
 // `--screenshot FILE` renders the window into a PNG instead and ends (used for the docs).
 #include <QApplication>
 #include <QDir>
@@ -8,10 +9,13 @@
 #include "gui/MainWindow.h"
 #include "run/Messages.h"
 #include "gui/Screenshot.h"
+#include "gui/Translations.h"
 #include "shell/Settings.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    // The folder dialog's own texts in Japanese (or the system's language, when Qt has it).
+    dtg::installQtTranslation(app);
     try {
         dtg::FormEnvironment environment;
         environment.settingsPath = dtg::settingsPathForProgram(

@@ -8,6 +8,7 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -31,6 +32,16 @@ QString editText(MainWindow& window) {
 
 QPushButton* button(MainWindow& window, const char* name) {
     return window.findChild<QPushButton*>(QString::fromLatin1(name));
+}
+
+// Lets the window's thread work until the run has ended; false after a minute.
+bool waitForRun(MainWindow& window) {
+    QElapsedTimer clock;
+    clock.start();
+    while (window.isRunning() && clock.elapsed() < 60000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return !window.isRunning();
 }
 
 QString qtext(const std::filesystem::path& path) {
@@ -104,39 +115,45 @@ TEST(WindowFolderButton, PickSetsTheTextAndCancelEmptiesIt) {
     EXPECT_TRUE(f.boxes->boxes.empty());
 }
 
-TEST(WindowFolderButton, ActivationAfterThePickKeepsThePickedFolder) {
+TEST(WindowFolderButton, ThePickedFolderStaysThroughLaterActivations) {
     WindowFixture f;
     std::filesystem::create_directory(f.defaultFolder);
+    activate(*f.window);
+    EXPECT_EQ(editText(*f.window), qtext(f.defaultFolder));
+
     const QString picked = qtext(f.temp.path() / "picked");
     f.dialog->answers.push_back(picked);
-    // The dialog takes the activation while it is open; none of those may touch the edit.
+    // The dialog takes the activation while it is open; it may not touch the edit.
     QString textWhileOpen;
     f.dialog->onOpen = [&] {
         f.window->setFolderText(u"set while open");
         activate(*f.window);
-        activate(*f.window);
         textWhileOpen = editText(*f.window);
     };
-
     button(*f.window, "btnKsvInstallFile")->click();
     EXPECT_EQ(textWhileOpen, QStringLiteral("set while open"));
     EXPECT_EQ(editText(*f.window), picked);
 
-    activate(*f.window);  // the window gets its activation back as the dialog goes
+    // The activation as the dialog goes, and any later one, much later too: the pick stays.
+    for (int i = 0; i < 3; ++i) {
+        activate(*f.window);
+        EXPECT_EQ(editText(*f.window), picked);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    activate(*f.window);
     EXPECT_EQ(editText(*f.window), picked);
-
-    activate(*f.window);  // a later activation reads the settings again
-    EXPECT_EQ(editText(*f.window), qtext(f.defaultFolder));
+    EXPECT_TRUE(f.boxes->boxes.empty());
 }
 
-TEST(WindowFolderButton, ActivationLongAfterTheDialogReadsTheSettingsAgain) {
-    // When no activation followed the dialog, the next one, much later, is a real one.
+TEST(WindowFolderButton, CancellingEmptiesTheTextAndActivationFillsItInAgain) {
     WindowFixture f;
     std::filesystem::create_directory(f.defaultFolder);
-    f.window->setDialogReturnGrace(std::chrono::milliseconds(0));
     f.dialog->answers.push_back(qtext(f.temp.path() / "picked"));
     button(*f.window, "btnKsvInstallFile")->click();
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    f.dialog->answers.push_back(std::nullopt);
+    button(*f.window, "btnKsvInstallFile")->click();
+    EXPECT_EQ(editText(*f.window), QString());
+    // Nothing picked any more: the next activation reads the settings (here: the default).
     activate(*f.window);
     EXPECT_EQ(editText(*f.window), qtext(f.defaultFolder));
 }
@@ -146,51 +163,55 @@ TEST(WindowStart, RunsTheIntegrationAndEndsWithTheCompletionMessage) {
     const InstallFolder install = makeInstallFolder(f.temp.path() / "install");
     f.window->setFolderText(u"  " + utf16(install.root.string()) + u"\t");
 
-    // While the run's message is open: buttons are off, a click, an activation and a close
-    // request change nothing.
+    // While the run's message is open the run is still going: Start reads 中止 and stays
+    // enabled, the folder button is off, a click on it, an activation and a close request
+    // change nothing.
     struct Seen {
-        bool startEnabled = true;
+        QString startText;
+        bool startEnabled = false;
         bool folderEnabled = true;
         bool closed = true;
-        bool eventLoopRan = false;
+        bool running = false;
         QString folderText;
     };
-    // Something posted before the click runs during the run, as the progress lets the window
-    // repaint; otherwise the window would look hung until the end.
-    bool posted = false;
-    QTimer::singleShot(0, [&posted] { posted = true; });
     std::vector<Seen> seen;
     f.boxes->onShow = [&] {
         Seen s;
+        s.startText = button(*f.window, "btnSearchStart")->text();
         s.startEnabled = button(*f.window, "btnSearchStart")->isEnabled();
         s.folderEnabled = button(*f.window, "btnKsvInstallFile")->isEnabled();
-        button(*f.window, "btnSearchStart")->click();
+        s.running = f.window->isRunning();
         button(*f.window, "btnKsvInstallFile")->click();
         activate(*f.window);
+        f.boxes->answers = {false};  // the close asks whether to stop: いいえ
         s.closed = f.window->close();
         s.folderText = editText(*f.window);
-        s.eventLoopRan = posted;
         seen.push_back(s);
     };
 
     button(*f.window, "btnSearchStart")->click();
+    EXPECT_EQ(button(*f.window, "btnSearchStart")->text(), QStringLiteral("中止"));
+    ASSERT_TRUE(waitForRun(*f.window));
 
     const std::vector<QString> messages = f.boxes->messages();
-    ASSERT_FALSE(messages.empty());
-    EXPECT_EQ(messages.back(), QStringLiteral("データの統合が完了しました。"));
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages[0], QStringLiteral("データの統合が完了しました。"));
+    EXPECT_EQ(messages[1], QStringLiteral("データの統合を中止しますか？"));
     for (const auto& box : f.boxes->boxes) {
         EXPECT_FALSE(box.error) << box.text.toStdString();
         EXPECT_EQ(box.title, QStringLiteral("quilm アラーム"));
     }
-    ASSERT_EQ(seen.size(), messages.size());
+    ASSERT_EQ(seen.size(), 1u);
     for (const Seen& s : seen) {
-        EXPECT_FALSE(s.startEnabled);
+        EXPECT_EQ(s.startText, QStringLiteral("中止"));
+        EXPECT_TRUE(s.startEnabled);
         EXPECT_FALSE(s.folderEnabled);
+        EXPECT_TRUE(s.running);
         EXPECT_FALSE(s.closed);
-        EXPECT_TRUE(s.eventLoopRan);
         EXPECT_EQ(s.folderText.toStdString(), "  " + install.root.string() + "\t");
     }
     EXPECT_TRUE(f.dialog->startFolders.empty());
+    EXPECT_EQ(button(*f.window, "btnSearchStart")->text(), QStringLiteral("スタート"));
     EXPECT_TRUE(button(*f.window, "btnSearchStart")->isEnabled());
     EXPECT_TRUE(button(*f.window, "btnKsvInstallFile")->isEnabled());
     // The backup was made beside the KSV database.
@@ -223,9 +244,12 @@ TEST(WindowStart, RefusesWithTheMessageOfWhatIsMissing) {
             f.window->setFolderText(u"");
         }
         button(*f.window, "btnSearchStart")->click();
+        ASSERT_TRUE(waitForRun(*f.window));
         ASSERT_EQ(f.boxes->boxes.size(), 1u);
         EXPECT_FALSE(f.boxes->boxes[0].error);
-        EXPECT_EQ(f.boxes->boxes[0].text, QString::fromStdU16String(c.expected));
+        // The message, then the path that was looked at.
+        EXPECT_TRUE(f.boxes->boxes[0].text.startsWith(QString::fromStdU16String(c.expected)))
+            << f.boxes->boxes[0].text.toStdString();
         EXPECT_TRUE(button(*f.window, "btnSearchStart")->isEnabled());
     }
 }

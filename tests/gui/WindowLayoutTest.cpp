@@ -31,7 +31,8 @@ TEST(WindowLayout, WindowHasItsCaptionSizeAndCentredPlace) {
     MainWindow& window = *f.window;
     EXPECT_EQ(window.objectName(), QStringLiteral("frmMain"));
     EXPECT_EQ(window.windowTitle(), QStringLiteral("利用者ソフト　データ統合プログラム ver 1.0.1"));
-    EXPECT_EQ(window.size(), QSize(666, 137));
+    // The designed 666 x 137 and the status line of 18 under it.
+    EXPECT_EQ(window.size(), QSize(666, 155));
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     EXPECT_LE((window.geometry().center() - screen.center()).manhattanLength(), 2)
         << describe(window.geometry()) << " on " << describe(screen);
@@ -56,6 +57,7 @@ TEST(WindowLayout, ControlsSitWhereDesignedWithTheirTexts) {
         {"btnKsvInstallFile", "Panel5", {525, 6, 137, 38}, QStringLiteral("フォルダ選択")},
         {"btnSearchStart", "Panel5", {203, 50, 206, 38}, QStringLiteral("スタート")},
         {"ProgressBar1", "frmMain", {0, 120, 666, 17}, {}},
+        {"lblStatus", "frmMain", {0, 137, 666, 18}, {}},
     };
     WindowFixture f;
     for (const Case& c : cases) {
@@ -133,6 +135,7 @@ TEST(WindowLayout, FontsHaveTheirSizeWeightAndAnInstalledFace) {
         {"edtKsvInstallPath", 12, true},
         {"btnKsvInstallFile", 12, true},
         {"btnSearchStart", 12, true},
+        {"lblStatus", 12, false},
     };
     WindowFixture f;
     const QString sample = QStringLiteral("利用者ソフト インストールフォルダ");
@@ -206,10 +209,10 @@ TEST(WindowLayout, ResizedWindowMovesAndStretchesTheAnchoredControls) {
         QSize size;
     };
     const Case cases[] = {
-        {"wider", {866, 137}},
+        {"wider", {866, 155}},
         {"taller", {666, 220}},
         {"wider and taller", {1000, 180}},
-        {"back to designed", {666, 137}},
+        {"back to designed", {666, 155}},
     };
     WindowFixture f;
     MainWindow& window = *f.window;
@@ -228,8 +231,9 @@ TEST(WindowLayout, ResizedWindowMovesAndStretchesTheAnchoredControls) {
         };
         const Expect expected[] = {
             {"Panel4", {0, 0, w, 26}},
-            {"Panel5", {0, 26, w, h - 26 - 17}},
-            {"ProgressBar1", {0, h - 17, w, 17}},
+            {"Panel5", {0, 26, w, h - 26 - 17 - 18}},
+            {"ProgressBar1", {0, h - 18 - 17, w, 17}},
+            {"lblStatus", {0, h - 18, w, 18}},
             {"edtKsvInstallPath", {150, 15, 368 + grow, 20}},
             {"btnKsvInstallFile", {525 + grow, 6, 137, 38}},
             {"btnSearchStart", {203, 50, 206 + grow, 38}},
@@ -249,7 +253,7 @@ TEST(WindowLayout, WindowDoesNotShrinkBelowItsDesignedSize) {
     f.window->show();
     f.window->resize(400, 100);
     QCoreApplication::processEvents();
-    EXPECT_EQ(f.window->size(), QSize(666, 137));
+    EXPECT_EQ(f.window->size(), QSize(666, 155));
     EXPECT_EQ(child(*f.window, "btnKsvInstallFile")->geometry(), QRect(525, 6, 137, 38));
     f.window->hide();
 }
