@@ -203,19 +203,15 @@ void onStopSignal(int signal) {
 }
 
 // SIGINT and SIGTERM ask `form` to stop while this lives; the handlers that were there before
-// are put back when it goes. Runs do not nest, so one at a time.
+// are put back when it goes. A signal that was ignored when the program started (a run in the
+// background of a script, or under nohup) stays ignored. Runs do not nest, so one at a time.
 class StopOnSignals {
   public:
     explicit StopOnSignals(MainForm& form) {
         stopSignal.store(0);
         stoppableForm.store(&form);
-        struct sigaction action {};
-        action.sa_handler = onStopSignal;
-        sigemptyset(&action.sa_mask);
-        // Interrupted system calls go on; the run notices the stop at its next row.
-        action.sa_flags = SA_RESTART;
-        installedInt = ::sigaction(SIGINT, &action, &previousInt) == 0;
-        installedTerm = ::sigaction(SIGTERM, &action, &previousTerm) == 0;
+        installedInt = install(SIGINT, previousInt);
+        installedTerm = install(SIGTERM, previousTerm);
     }
     ~StopOnSignals() {
         if (installedTerm) {
@@ -233,6 +229,18 @@ class StopOnSignals {
     int received() const { return stopSignal.load(); }
 
   private:
+    static bool install(int signal, struct sigaction& previous) {
+        if (::sigaction(signal, nullptr, &previous) != 0 || previous.sa_handler == SIG_IGN) {
+            return false;
+        }
+        struct sigaction action {};
+        action.sa_handler = onStopSignal;
+        sigemptyset(&action.sa_mask);
+        // Interrupted system calls go on; the run notices the stop at its next row.
+        action.sa_flags = SA_RESTART;
+        return ::sigaction(signal, &action, nullptr) == 0;
+    }
+
     struct sigaction previousInt {};
     struct sigaction previousTerm {};
     bool installedInt = false;
@@ -323,10 +331,10 @@ int runConsole(const std::vector<std::string>& args, const std::string& programP
     }
 
     const bool terminal = &err == &std::cerr && ::isatty(STDERR_FILENO) == 1;
-    const ConsoleView::Progress progress =
-        progressOff || (!progressOn && !terminal) ? ConsoleView::Progress::Off
-        : terminal                                ? ConsoleView::Progress::InPlace
-                                                  : ConsoleView::Progress::Lines;
+    ConsoleView::Progress progress = ConsoleView::Progress::Off;
+    if (!progressOff && (progressOn || terminal)) {
+        progress = terminal ? ConsoleView::Progress::InPlace : ConsoleView::Progress::Lines;
+    }
     ConsoleView view(err, progress, allowDuplicates);
     FormEnvironment environment;
     environment.settingsPath = settings ? *settings : defaultSettingsPath(programPath);
@@ -342,8 +350,7 @@ int runConsole(const std::vector<std::string>& args, const std::string& programP
         StopOnSignals signals(form);
         form.startClicked(StartOptions{.dryRun = dryRun});
         status = exitStatusFor(form.lastReport().outcome);
-        if (form.lastReport().outcome == RunOutcome::Stopped &&
-            signals.received() == SIGTERM) {
+        if (form.lastReport().outcome == RunOutcome::Stopped && signals.received() == SIGTERM) {
             status = kExitStoppedByTerminate;
         }
     }

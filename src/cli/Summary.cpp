@@ -65,8 +65,8 @@ void printDryRunSummary(const RunReport& report, std::ostream& out) {
         out << line;
     }
     if (report.duplicateWorks > 0) {
-        out << "works already in KSV_DTG.DB: " << report.duplicateWorks << " of "
-            << report.dtgWorks << '\n';
+        out << "works already in KSV_DTG.DB: " << report.duplicateWorks << " of " << report.dtgWorks
+            << '\n';
     }
     out << "dry run: no backup made, nothing written\n";
 }

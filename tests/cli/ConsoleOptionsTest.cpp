@@ -27,10 +27,10 @@ namespace fs = std::filesystem;
 
 // One work in each database, the same one: integrating it again would make a duplicate.
 const std::string kSameWork = test::workRow(1, "w");
-const std::string kRows =
-    test::groupRow(1, 1000, 1, "G") + test::workRow(1, "w") + test::workRow(2, "w2") +
-    test::workSeqRow("TBL_LOG_CORRECTION", 1, "c") + test::workSeqRow("TBL_LOG_CORRECTION", 2, "c") +
-    test::workSeqRow("TBL_LOG_LOCATION", 2, "c");
+const std::string kRows = test::groupRow(1, 1000, 1, "G") + test::workRow(1, "w") +
+                          test::workRow(2, "w2") + test::workSeqRow("TBL_LOG_CORRECTION", 1, "c") +
+                          test::workSeqRow("TBL_LOG_CORRECTION", 2, "c") +
+                          test::workSeqRow("TBL_LOG_LOCATION", 2, "c");
 const char kDuplicateQuestion[] =
     "QUILM_DTG.DBの作業 2件のうち 1件は、すでにKSV_DTG.DBにあります。統合すると重複します。"
     "続けますか？";
@@ -218,7 +218,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ConsoleProgressTest, OnAPipeEachStageGetsOneLineAndTheBackupNamesItsFileAndSize) {
     TempDir dir;
     const test::InstallFolder site = test::makeInstallFolder(dir.path() / "site", kRows);
-    const test::ConsoleOutcome outcome = test::runConsoleIn(dir, {"--progress", site.root.string()});
+    const test::ConsoleOutcome outcome =
+        test::runConsoleIn(dir, {"--progress", site.root.string()});
     ASSERT_EQ(outcome.status, 0) << outcome.err;
 
     const std::vector<std::string> backups = test::backupNames(site.root);
@@ -226,8 +227,7 @@ TEST(ConsoleProgressTest, OnAPipeEachStageGetsOneLineAndTheBackupNamesItsFileAnd
     const fs::path backup = site.root / "quilm_sqlite_db" / backups[0];
     const std::vector<std::string> expected = {
         "backup: " + backup.string() + " (" +
-            test::utf8(RunStatus::grouped(static_cast<int64_t>(fs::file_size(backup)))) +
-            " bytes)",
+            test::utf8(RunStatus::grouped(static_cast<int64_t>(fs::file_size(backup)))) + " bytes)",
         "TBL_GROUP_INFO: 1 rows",
         "TBL_DRIVER_INFO: 0 rows",
         "TBL_CAR_INFO: 0 rows",
@@ -279,14 +279,12 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(RefusedCase{"NoDatabases", false, "", 2, "refused"},
                       RefusedCase{"KeysPastTheTop", true, test::workRow(2147483647, "top"), 2,
                                   "refused"},
-                      RefusedCase{"DuplicatesDeclined", true, kSameWork, 5,
-                                  "duplicates-declined"}),
+                      RefusedCase{"DuplicatesDeclined", true, kSameWork, 5, "duplicates-declined"}),
     test::CaseName{});
 
 TEST(ConsoleJsonTest, ARefusalHoldsTheMessageShown) {
     TempDir dir;
-    const test::ConsoleOutcome outcome =
-        test::runConsoleIn(dir, {"--json", "   "});
+    const test::ConsoleOutcome outcome = test::runConsoleIn(dir, {"--json", "   "});
     const nlohmann::json summary = nlohmann::json::parse(outcome.out);
     EXPECT_EQ(summary["messages"][0],
               std::string("指定されたフォルダが間違っています。\r\n"
