@@ -2,10 +2,13 @@
 // roll the run back and leave KSV_DTG.DB byte for byte as it was, with no unfinished backup, and
 // the program exits 130 or 143. The program runs in a child process, so that the signal comes
 // from outside, at a moment the test picks from the program's own progress lines. The handlers
-// that were installed before a run are there again after it.
+// that were installed before a run are there again after it. A child on a terminal shows how the
+// status line is redrawn.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -37,12 +40,20 @@ struct ChildRun {
     std::string err;      // everything it wrote to its error stream
 };
 
-// Runs the console program with `args` in a child process whose error stream is a pipe, and
-// sends it `signal` as soon as it has written a line that starts with `trigger`.
-ChildRun runChildAndSignal(const std::vector<std::string>& args, const std::string& trigger,
-                           int signal) {
-    int pipeEnds[2];
-    if (::pipe(pipeEnds) != 0) {
+// Runs the console program with `args` in a child process whose error stream is a pipe, or a
+// terminal when `terminal`, and sends it `signal` (unless 0) as soon as it has written a line
+// that starts with `trigger`.
+ChildRun runChild(const std::vector<std::string>& args, bool terminal, const std::string& trigger,
+                  int signal) {
+    int pipeEnds[2] = {-1, -1};
+    if (terminal) {
+        pipeEnds[0] = ::posix_openpt(O_RDWR | O_NOCTTY);
+        if (pipeEnds[0] < 0 || ::grantpt(pipeEnds[0]) != 0 || ::unlockpt(pipeEnds[0]) != 0 ||
+            (pipeEnds[1] = ::open(::ptsname(pipeEnds[0]), O_RDWR | O_NOCTTY)) < 0) {
+            ADD_FAILURE() << "terminal";
+            return {};
+        }
+    } else if (::pipe(pipeEnds) != 0) {
         ADD_FAILURE() << "pipe";
         return {};
     }
@@ -74,12 +85,12 @@ ChildRun runChildAndSignal(const std::vector<std::string>& args, const std::stri
             if (errno == EINTR) {
                 continue;
             }
-            break;
+            break;  // a terminal whose other end is closed answers EIO
         }
         run.err.append(buffer, static_cast<std::size_t>(got));
         for (std::size_t end; !sent && (end = run.err.find('\n', lineStart)) != std::string::npos;
              lineStart = end + 1) {
-            if (run.err.compare(lineStart, trigger.size(), trigger) == 0) {
+            if (signal != 0 && run.err.compare(lineStart, trigger.size(), trigger) == 0) {
                 ::kill(child, signal);
                 sent = true;
             }
@@ -89,7 +100,7 @@ ChildRun runChildAndSignal(const std::vector<std::string>& args, const std::stri
     int status = 0;
     while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
-    EXPECT_TRUE(sent) << "the child never wrote " << trigger << "\n" << run.err;
+    EXPECT_EQ(sent, signal != 0) << "the child never wrote " << trigger << "\n" << run.err;
     if (WIFEXITED(status)) {
         run.exitStatus = WEXITSTATUS(status);
     }
@@ -122,8 +133,8 @@ TEST_P(ConsoleStopTest, ASignalDuringALargeTableRollsBackAndExitsWithItsStatus) 
 
     // The line of the table before it says that the location table has begun.
     const ChildRun run =
-        runChildAndSignal({"--settings", settings.string(), "--progress", site.root.string()},
-                          "TBL_LOG_CORRECTION: ", GetParam().signal);
+        runChild({"--settings", settings.string(), "--progress", site.root.string()}, false,
+                 "TBL_LOG_CORRECTION: ", GetParam().signal);
 
     EXPECT_EQ(run.exitStatus, GetParam().exitStatus) << run.err;
     EXPECT_NE(run.err.find("TBL_LOG_LOCATION: not finished"), std::string::npos) << run.err;
@@ -151,6 +162,41 @@ INSTANTIATE_TEST_SUITE_P(Cases, ConsoleStopTest,
                          ::testing::Values(StopCase{"CtrlC", SIGINT, 130},
                                            StopCase{"Terminate", SIGTERM, 143}),
                          test::CaseName{});
+
+// On a terminal, progress is the run's status line redrawn in place: each redraw clears what the
+// previous one left to the end of the line, and the line is cleared before the closing message.
+TEST(ConsoleTerminalTest, TheStatusLineIsRedrawnInPlaceAndClearedToItsEnd) {
+    TempDir dir;
+    const test::InstallFolder site = test::makeInstallFolder(
+        dir.path() / "site",
+        test::workRow(1, "w") +
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20000) "
+            "INSERT INTO TBL_LOG_LOCATION (VIN_NUM, GPS_TIME, WORK_SEQ) "
+            "SELECT 'V', printf('%08d', i), 1 FROM n;");
+    const fs::path settings = dir.path() / "empty.INI";
+    test::writeFile(settings, "");
+
+    const ChildRun run =
+        runChild({"--settings", settings.string(), site.root.string()}, true, "", 0);
+
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    // Every redraw: back to the line's start, the status text, the rest of the line cleared.
+    std::size_t redraws = 0;
+    for (std::size_t at = run.err.find("経過 "); at != std::string::npos;
+         at = run.err.find("経過 ", at + 1)) {
+        ++redraws;
+        const std::size_t end = run.err.find_first_not_of("0123456789:", at + 7);
+        EXPECT_EQ(run.err.compare(end, 3, "\x1b[K"), 0) << run.err.substr(at, 20);
+        const std::size_t lineStart = run.err.rfind('\r', at);
+        const std::size_t lineBreak = run.err.rfind('\n', at);
+        EXPECT_TRUE(lineStart != std::string::npos &&
+                    (lineBreak == std::string::npos || lineBreak < lineStart));
+    }
+    EXPECT_GT(redraws, 0u) << run.err;
+    EXPECT_NE(run.err.find("\r\x1b[Kデータの統合が完了しました。"), std::string::npos) << run.err;
+    // No line per stage as on a pipe.
+    EXPECT_EQ(run.err.find(" rows"), std::string::npos) << run.err;
+}
 
 // A handler of the test's own, to see that a run puts it back.
 void ownHandler(int) {}
