@@ -2,9 +2,15 @@
 
 #include <CLI/CLI.hpp>
 
+#include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <optional>
 #include <ostream>
@@ -13,74 +19,125 @@
 
 #include "cli/Summary.h"
 #include "model/Text.h"
+#include "run/Messages.h"
+#include "run/RunStatus.h"
 #include "shell/FileSystem.h"
-#include "shell/Settings.h"
 #include "shell/MainForm.h"
+#include "shell/Settings.h"
 
 namespace dtg {
 
 namespace {
 
-// The window services on a terminal: messages go to the error stream, one per line. Progress,
-// when asked for, names the table being integrated (or the backup); on a terminal one line is
-// rewritten in place, elsewhere each batch gets one line when it ends.
+constexpr char kProgramName[] = "dtg-integrate-cli";
+
+constexpr char kFooter[] =
+    "The program writes into KSV_DTG.DB: it appends every row of QUILM_DTG.DB with new keys,\n"
+    "after making a backup of KSV_DTG.DB beside it (KSV_DTG_yymmddhhmmss.DB). A run that does\n"
+    "not complete (an error, Ctrl-C, SIGTERM) is rolled back and leaves KSV_DTG.DB as it was.\n"
+    "\n"
+    "Exit status:\n"
+    "  0    completed (--dry-run: a run would go ahead)\n"
+    "  1    completed, but some data was not carried whole\n"
+    "  2    refused (program running, folder, files, keys, backup); nothing written\n"
+    "  3    the DTG database (QUILM_DTG.DB) did not open\n"
+    "  4    interrupted by an error and rolled back\n"
+    "  5    works already in KSV_DTG.DB, and no --allow-duplicates\n"
+    "  64   usage error\n"
+    "  130  stopped by Ctrl-C (SIGINT) and rolled back\n"
+    "  143  stopped by SIGTERM and rolled back\n";
+
+constexpr auto kRedrawInterval = std::chrono::milliseconds(100);
+
+// The window services on a terminal: messages and the duplicate question go to the error stream,
+// one per line, and are kept for the JSON summary. Progress, when on, is either the run's status
+// line redrawn in place (a terminal) or one line per stage (the backup, each table) when it ends.
 class ConsoleView : public FormView {
   public:
     enum class Progress { Off, Lines, InPlace };
 
-    ConsoleView(std::ostream& err_, Progress progress_) : err(err_), progress(progress_) {}
+    ConsoleView(std::ostream& err_, Progress progress_, bool allowDuplicates_)
+        : err(err_), progress(progress_), allowDuplicates(allowDuplicates_) {}
 
-    // The form whose run state names the current table.
+    // The form whose report names the current table and the backup.
     void watch(const MainForm& form_) { form = &form_; }
+    // Every message and question shown, in order (UTF-8).
+    const std::vector<std::string>& shown() const { return texts; }
+
+    // A text of the program's own, shown like a message.
+    void say(const std::u16string& text) { showMessage(text); }
 
     void showMessage(const std::u16string& text) override {
-        endLine();
-        endBackupLine();
-        err << toUtf8(text) << '\n';
+        endStages();
+        clearLine();
+        texts.push_back(toUtf8(text));
+        err << texts.back() << '\n' << std::flush;
     }
     // Nobody answers at a console: the run goes on only when the command line said so.
     bool askYesNo(const std::u16string& text) override {
-        endLine();
-        err << toUtf8(text) << '\n';
+        clearLine();
+        texts.push_back(toUtf8(text));
+        err << texts.back() << '\n'
+            << (allowDuplicates ? "--allow-duplicates: going on.\n"
+                                : "Not integrated. Run again with --allow-duplicates to "
+                                  "integrate them anyway.\n")
+            << std::flush;
         return allowDuplicates;
     }
-    bool allowDuplicates = false;
-    // Printed once, whatever the progress setting: the user must know why nothing moves.
     void setStatusText(const std::u16string& text) override {
-        if (!text.empty() && text != lastStatus) {
-            endLine();
-            err << toUtf8(text) << '\n';
-        }
-        lastStatus = text;
-    }
-    void setProgressMax(int32_t maximum) override {
-        if (progress == Progress::Off) {
+        // The user must know why nothing moves, whatever the progress setting.
+        if (text == msg::kWaitingForKsv) {
+            if (text != lastStatus) {
+                clearLine();
+                err << toUtf8(text) << '\n' << std::flush;
+            }
+            lastStatus = text;
             return;
         }
-        endLine();
-        endBackupLine();
-        progressMax = maximum;
-        label = stageName();
-        if (progress == Progress::InPlace) {
-            draw(0);
+        lastStatus = text;
+        if (progress != Progress::InPlace) {
+            return;
         }
+        if (text.empty()) {
+            clearLine();
+            return;
+        }
+        // At most ten redraws a second; the line is cleared to its end, so that a shorter text
+        // leaves nothing of the longer one behind.
+        const auto now = std::chrono::steady_clock::now();
+        if (lineOpen && now - lastDraw < kRedrawInterval) {
+            return;
+        }
+        lastDraw = now;
+        err << '\r' << toUtf8(text) << "\x1b[K" << std::flush;
+        lineOpen = true;
+    }
+    // The bar itself is drawn only as lines: the status line says the same on a terminal.
+    void setProgressMax(int32_t maximum) override {
+        if (progress != Progress::Lines) {
+            return;
+        }
+        const std::optional<TableId> table =
+            form != nullptr ? form->lastReport().currentTable : std::nullopt;
+        if (!table) {
+            backupStarted = true;
+            return;
+        }
+        endStages();
+        openTable = table;
+        tableRows = maximum;
+        tablePosition = 0;
     }
     void setProgressPosition(int32_t position) override {
-        if (progress == Progress::InPlace) {
-            // A terminal redrawn for every tenth row of a million would spend the run drawing:
-            // at most ten redraws a second, and always the table's end.
-            const auto now = std::chrono::steady_clock::now();
-            if (position != 0 && now - lastDraw < std::chrono::milliseconds(100)) {
-                return;
-            }
-            lastDraw = now;
-            draw(position);
-        } else if (progress == Progress::Lines && position == 0 && !label.empty() &&
-                   label != "backup") {
-            // A table ends by going back to 0. The copy's first chunk does too, so the backup's
-            // line waits for what follows the copy.
-            err << label << ": " << progressMax << " rows\n";
-            label.clear();
+        if (progress != Progress::Lines || !openTable) {
+            return;
+        }
+        // A table ends by going back to 0.
+        if (position == 0) {
+            err << tableName(*openTable) << ": " << grouped(tableRows) << " rows\n" << std::flush;
+            openTable.reset();
+        } else {
+            tablePosition = position;
         }
     }
     std::u16string folderText() const override { return folder; }
@@ -88,38 +145,106 @@ class ConsoleView : public FormView {
     std::optional<std::u16string> selectFolder() override { return std::nullopt; }
 
   private:
-    std::string stageName() const {
-        if (form != nullptr && form->lastReport().currentTable) {
-            return tableName(*form->lastReport().currentTable);
+    static std::string grouped(int64_t number) { return toUtf8(RunStatus::grouped(number)); }
+
+    // The lines of stages that ended without a line of their own: the backup, whose file is
+    // known once the copy is done, and a table that a stop or an error left.
+    void endStages() {
+        if (progress != Progress::Lines) {
+            return;
         }
-        return "backup";
-    }
-    void draw(int32_t position) {
-        err << "\r" << label << " " << position << " / " << progressMax << "   " << std::flush;
-        lineOpen = true;
-    }
-    void endBackupLine() {
-        if (progress == Progress::Lines && label == "backup") {
-            err << label << ": " << progressMax << " chunks\n";
-            label.clear();
+        if (backupStarted && form != nullptr && !form->lastReport().backupPath.empty()) {
+            const RunReport& report = form->lastReport();
+            err << "backup: " << toUtf8(report.backupPath) << " (" << grouped(report.backupBytes)
+                << " bytes)\n";
+            backupStarted = false;
         }
+        if (openTable) {
+            err << tableName(*openTable) << ": not finished (" << grouped(tablePosition) << " / "
+                << grouped(tableRows) << " rows)\n";
+            openTable.reset();
+        }
+        err << std::flush;
     }
-    void endLine() {
+    void clearLine() {
         if (lineOpen) {
-            err << '\n';
+            err << "\r\x1b[K" << std::flush;
             lineOpen = false;
         }
     }
 
     std::ostream& err;
     Progress progress;
+    bool allowDuplicates;
     const MainForm* form = nullptr;
-    int32_t progressMax = 0;
-    std::string label;
+    std::vector<std::string> texts;
+    bool backupStarted = false;
+    std::optional<TableId> openTable;
+    int32_t tableRows = 0;
+    int32_t tablePosition = 0;
     bool lineOpen = false;
     std::chrono::steady_clock::time_point lastDraw{};
     std::u16string lastStatus;
     std::u16string folder;
+};
+
+// The form that a signal stops and the signal that came. The handler only stores to these and
+// to the form's stop flag, all lock-free atomics.
+std::atomic<MainForm*> stoppableForm{nullptr};
+std::atomic<int> stopSignal{0};
+static_assert(std::atomic<MainForm*>::is_always_lock_free);
+static_assert(std::atomic<int>::is_always_lock_free);
+
+void onStopSignal(int signal) {
+    stopSignal.store(signal);
+    if (MainForm* form = stoppableForm.load()) {
+        form->requestStop();
+    }
+}
+
+// SIGINT and SIGTERM ask `form` to stop while this lives; the handlers that were there before
+// are put back when it goes. A signal that was ignored when the program started (a run in the
+// background of a script, or under nohup) stays ignored. Runs do not nest, so one at a time.
+class StopOnSignals {
+  public:
+    explicit StopOnSignals(MainForm& form) {
+        stopSignal.store(0);
+        stoppableForm.store(&form);
+        installedInt = install(SIGINT, previousInt);
+        installedTerm = install(SIGTERM, previousTerm);
+    }
+    ~StopOnSignals() {
+        if (installedTerm) {
+            ::sigaction(SIGTERM, &previousTerm, nullptr);
+        }
+        if (installedInt) {
+            ::sigaction(SIGINT, &previousInt, nullptr);
+        }
+        stoppableForm.store(nullptr);
+    }
+    StopOnSignals(const StopOnSignals&) = delete;
+    StopOnSignals& operator=(const StopOnSignals&) = delete;
+
+    // The signal that asked for the stop, 0 when none came.
+    int received() const { return stopSignal.load(); }
+
+  private:
+    static bool install(int signal, struct sigaction& previous) {
+        if (::sigaction(signal, nullptr, &previous) != 0 || previous.sa_handler == SIG_IGN) {
+            return false;
+        }
+        struct sigaction action {};
+        action.sa_handler = onStopSignal;
+        sigemptyset(&action.sa_mask);
+        // Interrupted system calls go on; the run notices the stop at its next row.
+        action.sa_flags = SA_RESTART;
+        return ::sigaction(signal, &action, nullptr) == 0;
+    }
+
+    struct sigaction previousInt {};
+    struct sigaction previousTerm {};
+    bool installedInt = false;
+    bool installedTerm = false;
 };
 
 // The window program's settings file beside this program: both programs read the same one. A
@@ -130,6 +255,24 @@ std::string defaultSettingsPath(const std::string& programPath) {
     return std::string(folderOfPath(program)) + "dtg-integrate.INI";
 }
 
+// Why the settings file named on the command line cannot be read, or nothing when it can.
+std::optional<std::string> unreadableReason(const std::string& path) {
+    if (::access(path.c_str(), R_OK) != 0) {
+        return std::strerror(errno);
+    }
+    std::error_code error;
+    if (std::filesystem::is_directory(path, error)) {
+        return "is a folder";
+    }
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        return "cannot be opened";
+    }
+    return std::nullopt;
+}
+
+constexpr char kUsageLine[] = "Usage: dtg-integrate-cli [OPTIONS] [FOLDER]\n";
+
 }  // namespace
 
 int runConsole(const std::vector<std::string>& args, const std::string& programPath,
@@ -137,7 +280,10 @@ int runConsole(const std::vector<std::string>& args, const std::string& programP
     CLI::App app{
         "Appends every row of the DTG database (QUILM_DTG.DB) to the KSV database "
         "(KSV_DTG.DB) of an installation folder.",
-        "dtg-integrate-cli"};
+        kProgramName};
+    app.footer(kFooter);
+    app.set_version_flag("--version", std::string(kProgramName) + " " + programVersion(),
+                         "print the version and exit");
     std::optional<std::string> folder;
     app.add_option("FOLDER", folder,
                    "installation folder; its quilm_sqlite_db folder holds both databases "
@@ -145,23 +291,51 @@ int runConsole(const std::vector<std::string>& args, const std::string& programP
     std::optional<std::string> settings;
     app.add_option("--settings", settings,
                    "settings file, section VORANDE, keys EXENAME and INSTALLPATH (default: "
-                   "dtg-integrate.INI beside this program)")
+                   "dtg-integrate.INI beside this program; none there means defaults)")
         ->type_name("FILE");
+    bool dryRun = false;
+    app.add_flag("--dry-run", dryRun,
+                 "check everything a run would check and count the rows each table would carry; "
+                 "no backup, nothing written");
+    bool allowDuplicates = false;
+    app.add_flag("--allow-duplicates", allowDuplicates,
+                 "go on when KSV_DTG.DB already has works of QUILM_DTG.DB (else exit 5)");
     bool json = false;
     app.add_flag("--json", json, "print the summary as one JSON object");
-    bool progress = false;
-    app.add_flag("--progress", progress, "show the progress of the backup and of each batch");
+    bool progressOn = false;
+    bool progressOff = false;
+    CLI::Option* progressFlag = app.add_flag(
+        "--progress", progressOn,
+        "show progress even when the error stream is not a terminal (one line per stage)");
+    app.add_flag("--no-progress", progressOff,
+                 "no progress (default: shown when the error stream is a terminal)")
+        ->excludes(progressFlag);
+
     std::vector<std::string> reversed(args.rbegin(), args.rend());
     try {
         app.parse(reversed);
     } catch (const CLI::ParseError& e) {
-        return app.exit(e, out, err) == 0 ? kExitCompleted : kExitRefused;
+        if (e.get_exit_code() == 0) {  // --help, --version
+            return app.exit(e, out, err);
+        }
+        err << kProgramName << ": " << e.what() << '\n'
+            << kUsageLine << "Run with --help for more information.\n";
+        return kExitUsage;
+    }
+    if (settings) {
+        if (const std::optional<std::string> reason = unreadableReason(*settings)) {
+            err << kProgramName << ": --settings " << *settings << ": " << *reason << '\n'
+                << kUsageLine;
+            return kExitUsage;
+        }
     }
 
-    ConsoleView view(err, !progress ? ConsoleView::Progress::Off
-                          : &err == &std::cerr && ::isatty(STDERR_FILENO)
-                              ? ConsoleView::Progress::InPlace
-                              : ConsoleView::Progress::Lines);
+    const bool terminal = &err == &std::cerr && ::isatty(STDERR_FILENO) == 1;
+    ConsoleView::Progress progress = ConsoleView::Progress::Off;
+    if (!progressOff && (progressOn || terminal)) {
+        progress = terminal ? ConsoleView::Progress::InPlace : ConsoleView::Progress::Lines;
+    }
+    ConsoleView view(err, progress, allowDuplicates);
     FormEnvironment environment;
     environment.settingsPath = settings ? *settings : defaultSettingsPath(programPath);
     MainForm form(view, std::move(environment));
@@ -171,15 +345,40 @@ int runConsole(const std::vector<std::string>& args, const std::string& programP
     } else {
         form.activated();
     }
-    form.startClicked();
+    int status = kExitRefused;
+    {
+        StopOnSignals signals(form);
+        form.startClicked(StartOptions{.dryRun = dryRun});
+        status = exitStatusFor(form.lastReport().outcome);
+        if (form.lastReport().outcome == RunOutcome::Stopped && signals.received() == SIGTERM) {
+            status = kExitStoppedByTerminate;
+        }
+    }
+
     const RunReport& report = form.lastReport();
-    const int status = exitStatusFor(report.outcome);
+    if (report.outcome == RunOutcome::WouldProceed) {
+        view.say(msg::kDryRunDone);
+    }
     if (json) {
-        printSummaryJson(report, status, out);
-    } else if (report.outcome == RunOutcome::Completed ||
-               report.outcome == RunOutcome::CompletedWithLosses ||
-               report.outcome == RunOutcome::Interrupted) {
-        printSummary(report, out);
+        printSummaryJson(report, status, view.shown(), out);
+        return status;
+    }
+    switch (report.outcome) {
+        case RunOutcome::Completed:
+        case RunOutcome::CompletedWithLosses:
+        case RunOutcome::Interrupted:
+        case RunOutcome::Stopped:
+            printSummary(report, out);
+            break;
+        case RunOutcome::WouldProceed:
+            printDryRunSummary(report, out);
+            break;
+        default:
+            // No summary for a run that did not start; the log's trouble is said all the same.
+            if (!report.logError.empty()) {
+                err << "run log not written: " << report.logError << '\n';
+            }
+            break;
     }
     return status;
 }

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "model/Text.h"
 
@@ -49,9 +50,29 @@ void printSummary(const RunReport& report, std::ostream& out) {
     if (!report.backupPath.empty()) {
         out << "backup: " << toUtf8(report.backupPath) << '\n';
     }
+    if (!report.logError.empty()) {
+        out << "run log not written: " << report.logError << '\n';
+    }
 }
 
-void printSummaryJson(const RunReport& report, int exitStatus, std::ostream& out) {
+void printDryRunSummary(const RunReport& report, std::ostream& out) {
+    char line[160];
+    std::snprintf(line, sizeof line, "%-20s %12s\n", "table", "to carry");
+    out << line;
+    for (std::size_t i = 0; i < kTableCount; ++i) {
+        std::snprintf(line, sizeof line, "%-20s %12lld\n", tableName(static_cast<TableId>(i)),
+                      static_cast<long long>(report.tables[i].toCarry));
+        out << line;
+    }
+    if (report.duplicateWorks > 0) {
+        out << "works already in KSV_DTG.DB: " << report.duplicateWorks << " of " << report.dtgWorks
+            << '\n';
+    }
+    out << "dry run: no backup made, nothing written\n";
+}
+
+void printSummaryJson(const RunReport& report, int exitStatus,
+                      const std::vector<std::string>& messages, std::ostream& out) {
     nlohmann::json tables = nlohmann::json::array();
     for (std::size_t i = 0; i < kTableCount; ++i) {
         const TableReport& t = report.tables[i];
@@ -68,6 +89,9 @@ void printSummaryJson(const RunReport& report, int exitStatus, std::ostream& out
             {"notCarriedByRule", t.leftOutByRule},
             {"readStoppedEarly", t.dtg.stoppedEarly},
         });
+        if (report.dryRun) {
+            tables.back()["toCarry"] = t.toCarry;
+        }
     }
     nlohmann::json ksvReads = nlohmann::json::array();
     for (std::size_t i = 0; i < kKsvTableCount; ++i) {
@@ -83,7 +107,17 @@ void printSummaryJson(const RunReport& report, int exitStatus, std::ostream& out
         {"tables", tables},
         {"ksvReads", ksvReads},
         {"rolledBack", report.rolledBack},
+        {"dryRun", report.dryRun},
+        {"backupBytes", report.backupBytes},
+        {"messages", messages},
     };
+    nlohmann::json duplicates = {{"works", report.dtgWorks}, {"already", report.duplicateWorks}};
+    duplicates["answer"] = report.duplicateAnswer
+                               ? nlohmann::json(*report.duplicateAnswer ? "yes" : "no")
+                               : nlohmann::json(nullptr);
+    object["duplicates"] = duplicates;
+    object["logError"] =
+        report.logError.empty() ? nlohmann::json(nullptr) : nlohmann::json(report.logError);
     object["backup"] = report.backupPath.empty() ? nlohmann::json(nullptr)
                                                  : nlohmann::json(toUtf8(report.backupPath));
     if (report.outcome == RunOutcome::Interrupted) {
@@ -91,7 +125,8 @@ void printSummaryJson(const RunReport& report, int exitStatus, std::ostream& out
             report.currentTable ? nlohmann::json(tableName(*report.currentTable)) : nullptr;
         object["error"] = report.interruptionError;
     }
-    out << object.dump(2) << '\n';
+    // Texts from a damaged database may hold invalid UTF-8; they are replaced, never refused.
+    out << object.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
 }
 
 }  // namespace dtg

@@ -28,9 +28,11 @@ struct Outcome {
     std::string err;
 };
 
-// Runs the console program with a settings file that does not exist, so that no guard applies.
+// Runs the console program with an empty settings file, so that no guard applies.
 Outcome runIn(const TempDir& dir, std::vector<std::string> args) {
-    args.insert(args.begin(), {"--settings", (dir.path() / "none.INI").string()});
+    const fs::path settings = dir.path() / "empty.INI";
+    test::writeFile(settings, "");
+    args.insert(args.begin(), {"--settings", settings.string()});
     std::ostringstream out;
     std::ostringstream err;
     const int status = runConsole(args, "/nonexistent/dtg-integrate-cli", out, err);
@@ -69,7 +71,7 @@ TEST(ConsoleRunTest, ExitStatusAndMessagesForEachEnding) {
         {"folder text of spaces", [](const fs::path&) { return std::string("   "); }, 2,
          "指定されたフォルダが間違っています。"},
         {"no databases", [](const fs::path& root) { return root.string(); }, 2,
-         "QUILM_DTG.DBは存在しません。\n"},
+         "QUILM_DTG.DBは存在しません。\r\n"},
         {"interrupted",
          [](const fs::path& root) {
              test::makeInstallFolder(root, kRows + "DROP TABLE TBL_EVENT_DATA;");
