@@ -198,7 +198,7 @@ static_assert(std::atomic<int>::is_always_lock_free);
 void onStopSignal(int signal) {
     stopSignal.store(signal);
     if (MainForm* form = stoppableForm.load()) {
-        form->requestStop();
+        form->requestStop(signal == SIGTERM ? kExitStoppedByTerminate : kExitStoppedByInterrupt);
     }
 }
 
@@ -349,10 +349,7 @@ int runConsole(const std::vector<std::string>& args, const std::string& programP
     {
         StopOnSignals signals(form);
         form.startClicked(StartOptions{.dryRun = dryRun});
-        status = exitStatusFor(form.lastReport().outcome);
-        if (form.lastReport().outcome == RunOutcome::Stopped && signals.received() == SIGTERM) {
-            status = kExitStoppedByTerminate;
-        }
+        status = form.lastReport().exitStatus();
     }
 
     const RunReport& report = form.lastReport();

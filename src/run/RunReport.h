@@ -70,6 +70,7 @@ struct RunReport {
     std::string interruptionError;        // why the phases stopped, for Interrupted
     int32_t interruptionCode = 0;         // SQLite's code of that error, when it had one
     bool rolledBack = false;              // the run's changes were undone
+    int stoppedExitStatus = 130;          // for Stopped: 130 (Ctrl-C, 中止) or 143 (SIGTERM)
 
     TableReport& table(TableId id) { return tables[static_cast<std::size_t>(id)]; }
     const TableReport& table(TableId id) const { return tables[static_cast<std::size_t>(id)]; }
@@ -81,6 +82,11 @@ struct RunReport {
     bool hasLosses() const;
     // After a rollback: nothing stayed written.
     void markRolledBack();
+    // The console program's exit status for this run (exitStatusFor, and for a stopped run the
+    // status of what stopped it).
+    int exitStatus() const {
+        return outcome == RunOutcome::Stopped ? stoppedExitStatus : exitStatusFor(outcome);
+    }
 };
 
 }  // namespace dtg

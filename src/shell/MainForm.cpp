@@ -52,7 +52,8 @@ void MainForm::folderButtonClicked() {
     folderPicked = folder.has_value();
 }
 
-void MainForm::requestStop() noexcept {
+void MainForm::requestStop(int exitStatus) noexcept {
+    stopExitStatus.store(exitStatus);
     stopRequested.store(true);
 }
 
@@ -127,6 +128,7 @@ void MainForm::integrate(const std::u16string& folder, const std::u16string& dtg
         run.close();
         report.markRolledBack();
         report.outcome = RunOutcome::Stopped;
+        report.stoppedExitStatus = stopExitStatus.load();
         status.clear();
         view.showMessage(msg::kStopped);
     };

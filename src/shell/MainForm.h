@@ -53,8 +53,9 @@ class MainForm {
     // its next row, or while it waits for the lock or copies the backup, rolls back, removes an
     // unfinished backup and says so ("データの統合を中止しました。"). Safe from any thread and
     // from a signal handler; a request made while no run is going on is forgotten when the next
-    // Start begins.
-    void requestStop() noexcept;
+    // Start begins. `exitStatus` is the status the stopped run reports (130 for Ctrl-C, 143 for
+    // SIGTERM).
+    void requestStop(int exitStatus = 130) noexcept;
 
     const RunReport& lastReport() const { return report; }
     FormView& formView() { return view; }
@@ -70,6 +71,7 @@ class MainForm {
     RunReport report;
     bool folderPicked = false;  // the user chose the folder: activation leaves it alone
     std::atomic<bool> stopRequested{false};
+    std::atomic<int> stopExitStatus{130};
 };
 
 }  // namespace dtg

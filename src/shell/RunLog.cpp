@@ -56,7 +56,7 @@ std::string runLogLine(const RunReport& report, std::chrono::system_clock::time_
         {"version", programVersion()},
         {"folder", toUtf8(report.folder)},
         {"outcome", outcomeName(report.outcome)},
-        {"exitStatus", exitStatusFor(report.outcome)},
+        {"exitStatus", report.exitStatus()},
         {"tables", tables},
         {"backupBytes", report.backupBytes},
         {"rolledBack", report.rolledBack},

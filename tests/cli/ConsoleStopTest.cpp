@@ -156,6 +156,7 @@ TEST_P(ConsoleStopTest, ASignalDuringALargeTableRollsBackAndExitsWithItsStatus) 
     ASSERT_EQ(log.size(), 1u);
     EXPECT_EQ(log[0]["outcome"], "stopped");
     EXPECT_EQ(log[0]["rolledBack"], true);
+    EXPECT_EQ(log[0]["exitStatus"], GetParam().exitStatus) << "the log says what the program said";
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ConsoleStopTest,
