@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Fixtures.h"
 #include "TestSupport.h"
 #include "cli/ConsoleRunner.h"
 #include "shell/Settings.h"
@@ -123,6 +124,46 @@ TEST(ConsoleSettingsTest, HelpNamesTheSettingsOptionAndExitsZero) {
     EXPECT_EQ(result.status, 0);
     EXPECT_NE(result.out.find("--settings"), std::string::npos) << result.out;
     EXPECT_NE(result.out.find("FOLDER"), std::string::npos) << result.out;
+}
+
+// A settings file as a Windows installer or editor writes it names the folder just as well.
+TEST(ConsoleSettingsTest, SettingsInCp932AndUtf16NameTheFolder) {
+    struct Case {
+        const char* name;
+        std::string (*encode)(const std::string& folder);
+    };
+    // "[VORANDE]\r\nINSTALLPATH=<folder>\\データ\r\n" in each encoding; the folder itself is
+    // ASCII, the last part Japanese.
+    const Case cases[] = {
+        {"CP932",
+         [](const std::string& folder) {
+             return "[VORANDE]\r\nINSTALLPATH=" + folder + "/\x83\x66\x81\x5B\x83\x5E\r\n";
+         }},
+        {"UTF-16 LE with BOM",
+         [](const std::string& folder) {
+             const std::u16string text =
+                 u"[VORANDE]\r\nINSTALLPATH=" + test::utf16(folder) + u"/データ\r\n";
+             std::string bytes = "\xFF\xFE";
+             for (const char16_t unit : text) {
+                 bytes += static_cast<char>(unit & 0xFF);
+                 bytes += static_cast<char>(unit >> 8);
+             }
+             return bytes;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const fs::path site = dir.path() / "データ";
+        test::makeInstallFolder(site, test::workRow(1, "w"));
+        const fs::path settings = dir.path() / "s.INI";
+        writeFile(settings, c.encode(dir.str()));
+        const Outcome outcome = run({"--settings", settings.string()}, "/nonexistent/x");
+        EXPECT_EQ(outcome.status, 0) << outcome.err;
+        EXPECT_EQ(test::queryValue(site / "quilm_sqlite_db" / "KSV_DTG.DB",
+                                   "SELECT count(*) FROM TBL_WORK_INFO"),
+                  "1");
+    }
 }
 
 }  // namespace
