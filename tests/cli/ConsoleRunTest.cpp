@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "Fixtures.h"
 #include "TestSupport.h"
 #include "cli/ConsoleRunner.h"
 #include "db/testing/FullDisk.h"
@@ -148,10 +149,7 @@ TEST(ConsoleRunTest, ARunStoppedByAFullDiskExitsFourAndSaysNothingStayedWritten)
     TempDir dir;
     const auto site = test::makeInstallFolder(
         dir.path() / "site",
-        kRows +
-            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
-            "INSERT INTO TBL_LOG_LOCATION (VIN_NUM, GPS_TIME, WORK_SEQ, SECOND_DATA) "
-            "SELECT 'V', printf('%08d', i), 1, hex(randomblob(700)) FROM n;");
+        kRows + test::locationRows(3000));
     Outcome outcome;
     {
         testing::FullDisk disk("KSV_DTG.DB", 256 * 1024);

@@ -121,9 +121,7 @@ TEST_P(ConsoleStopTest, ASignalDuringALargeTableRollsBackAndExitsWithItsStatus) 
     const test::InstallFolder site = test::makeInstallFolder(
         dir.path() / "site",
         test::workRow(1, "w") + test::workSeqRow("TBL_LOG_CORRECTION", 1, "c") +
-            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 200000) "
-            "INSERT INTO TBL_LOG_LOCATION (VIN_NUM, GPS_TIME, WORK_SEQ) "
-            "SELECT 'V', printf('%08d', i), 1 FROM n;",
+            test::locationRows(200000, 0),
         test::workRow(7, "stored"));
     const fs::path databases = site.root / "quilm_sqlite_db";
     const std::vector<std::string> namesBefore = test::fileNames(databases);
@@ -170,10 +168,7 @@ TEST(ConsoleTerminalTest, TheStatusLineIsRedrawnInPlaceAndClearedToItsEnd) {
     TempDir dir;
     const test::InstallFolder site = test::makeInstallFolder(
         dir.path() / "site",
-        test::workRow(1, "w") +
-            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20000) "
-            "INSERT INTO TBL_LOG_LOCATION (VIN_NUM, GPS_TIME, WORK_SEQ) "
-            "SELECT 'V', printf('%08d', i), 1 FROM n;");
+        test::workRow(1, "w") + test::locationRows(20000, 0));
     const fs::path settings = dir.path() / "empty.INI";
     test::writeFile(settings, "");
 

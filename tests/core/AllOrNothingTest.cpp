@@ -27,31 +27,10 @@ namespace fs = std::filesystem;
 
 
 
-// Every table but the location log has a row, so that a stop in a later table has earlier
-// tables to undo.
-const std::string kSite =
-    "INSERT INTO TBL_GROUP_INFO VALUES (1, 1000, 1, 'G');"
-    "INSERT INTO TBL_DRIVER_INFO (SEQ, DRIVER_NAME, LICENSE_NUM) VALUES (1, 'd', 'L');"
-    "INSERT INTO TBL_CAR_INFO (SEQ, CAR_TYPE, CAR_NAME, GROUP_SEQ) VALUES (1, 't', 'c', 1);"
-    "INSERT INTO TBL_WORK_INFO VALUES (1, 'c', 'w', 'd');"
-    "INSERT INTO TBL_DRIVE_INFO_FILE (CAR_NAME, WORK_SEQ) VALUES ('c', 1);"
-    "INSERT INTO TBL_ECO_LOCATION (VIN_NUM, WORK_SEQ) VALUES ('V', 1);"
-    "INSERT INTO TBL_FUEL_AMOUNT (SEQ, CAR_NAME) VALUES (1, 'c');"
-    "INSERT INTO TBL_LOG_CORRECTION VALUES ('c', 'b', 'a', 1, 'f');";
-
-// Location rows large enough that the run's changes outgrow SQLite's page cache and reach the
-// database file before the end of the table.
-std::string manyLocations(int rows) {
-    return "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
-           std::to_string(rows) +
-           ") INSERT INTO TBL_LOG_LOCATION (VIN_NUM, GPS_TIME, WORK_SEQ, SECOND_DATA) "
-           "SELECT 'V', printf('%08d', i), 1, hex(randomblob(700)) FROM n;";
-}
-
 TEST(AllOrNothingTest, AStopInTheSeventhTableLeavesTheKsvDatabaseAsItWas) {
     TempDir dir;
     const test::InstallFolder folder = test::makeInstallFolder(
-        dir.path(), kSite + "DROP TABLE TBL_EVENT_DATA;",
+        dir.path(), test::oneRowEachTable() + "DROP TABLE TBL_EVENT_DATA;",
         "INSERT INTO TBL_WORK_INFO VALUES (5, 'old', 'old', 'old');");
     const std::string before = test::fileBytes(folder.ksv);
 
@@ -76,7 +55,7 @@ TEST(AllOrNothingTest, AStopInTheSeventhTableLeavesTheKsvDatabaseAsItWas) {
 TEST(AllOrNothingTest, AProcessKilledInTheLastTableLeavesNothingBehindOnceReopened) {
     TempDir dir;
     const test::InstallFolder folder = test::makeInstallFolder(
-        dir.path(), kSite + manyLocations(3000),
+        dir.path(), test::oneRowEachTable() + test::locationRows(3000),
         "INSERT INTO TBL_WORK_INFO VALUES (5, 'old', 'old', 'old');");
     const std::string before = test::fileBytes(folder.ksv);
 
@@ -114,7 +93,7 @@ TEST(AllOrNothingTest, AProcessKilledInTheLastTableLeavesNothingBehindOnceReopen
 
 TEST(AllOrNothingTest, OneFileUnderBothNamesIsRefusedBeforeTheBackup) {
     TempDir dir;
-    const test::InstallFolder folder = test::makeInstallFolder(dir.path(), kSite);
+    const test::InstallFolder folder = test::makeInstallFolder(dir.path(), test::oneRowEachTable());
     fs::remove(folder.ksv);
     fs::create_symlink(folder.dtg, folder.ksv);
     const std::string before = test::fileBytes(folder.dtg);

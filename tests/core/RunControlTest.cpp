@@ -45,11 +45,7 @@ struct Form {
 };
 
 std::string manyLocations(int rows) {
-    return test::workRow(1, "w") +
-           "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
-           std::to_string(rows) +
-           ") INSERT INTO TBL_LOG_LOCATION (VIN_NUM, GPS_TIME, WORK_SEQ, SECOND_DATA) "
-           "SELECT 'V', printf('%08d', i), 1, hex(randomblob(700)) FROM n;";
+    return test::workRow(1, "w") + test::locationRows(rows);
 }
 
 // Every file of the folder with its bytes.

@@ -30,10 +30,7 @@ TEST(RunSafetyTest, AFullDiskInTheMiddleOfATableStopsTheRunAndChangesNothing) {
     TempDir dir;
     const test::InstallFolder folder = test::makeInstallFolder(
         dir.path(),
-        test::workRow(1, "w") +
-            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
-            "INSERT INTO TBL_LOG_LOCATION (VIN_NUM, GPS_TIME, WORK_SEQ, SECOND_DATA) "
-            "SELECT 'V', printf('%08d', i), 1, hex(randomblob(700)) FROM n;",
+        test::workRow(1, "w") + test::locationRows(3000),
         test::workRow(5, "stored"));
     const std::string before = test::fileBytes(folder.ksv);
 

@@ -48,6 +48,27 @@ std::string fuelRow(int32_t seq, std::string_view registDate) {
                                          {"REGIST_DATE", sqlText(registDate)}});
 }
 
+std::string oneRowEachTable() {
+    return "INSERT INTO TBL_GROUP_INFO VALUES (1, 1000, 1, 'G');"
+           "INSERT INTO TBL_DRIVER_INFO (SEQ, DRIVER_NAME, LICENSE_NUM) VALUES (1, 'd', 'L');"
+           "INSERT INTO TBL_CAR_INFO (SEQ, CAR_TYPE, CAR_NAME, GROUP_SEQ) VALUES (1, 't', 'c', 1);"
+           "INSERT INTO TBL_WORK_INFO VALUES (1, 'c', 'w', 'd');"
+           "INSERT INTO TBL_DRIVE_INFO_FILE (CAR_NAME, WORK_SEQ) VALUES ('c', 1);"
+           "INSERT INTO TBL_ECO_LOCATION (VIN_NUM, WORK_SEQ) VALUES ('V', 1);"
+           "INSERT INTO TBL_FUEL_AMOUNT (SEQ, CAR_NAME) VALUES (1, 'c');"
+           "INSERT INTO TBL_LOG_CORRECTION VALUES ('c', 'b', 'a', 1, 'f');";
+}
+
+std::string locationRows(int rows, int secondData) {
+    const std::string data =
+        secondData > 0 ? "hex(randomblob(" + std::to_string(secondData / 2) + "))" : "NULL";
+    return "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+           std::to_string(rows) +
+           ") INSERT INTO TBL_LOG_LOCATION (VIN_NUM, GPS_TIME, WORK_SEQ, SECOND_DATA) "
+           "SELECT 'V', printf('%08d', i), 1, " +
+           data + " FROM n;";
+}
+
 std::string workSeqRow(std::string_view table, int32_t workSeq, std::string_view carName) {
     return insertRow(table,
                      {{"CAR_NAME", sqlText(carName)}, {"WORK_SEQ", std::to_string(workSeq)}});

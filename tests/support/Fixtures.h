@@ -28,6 +28,14 @@ std::string insertRow(std::string_view table, const ColumnValues& values);
 std::string groupRow(int32_t seq, int32_t thread, int32_t depth, std::string_view name);
 std::string workRow(int32_t seq, std::string_view workName);
 std::string fuelRow(int32_t seq, std::string_view registDate);
+// One row in every table but the location log: a group, a driver, a car, work 1 and one row of
+// each table that names it; a run that stops in a later table has these to undo.
+std::string oneRowEachTable();
+// `rows` location rows of work 1 in GPS_TIME order, each with a SECOND_DATA of `secondData`
+// random hex digits (none for 0). Large ones outgrow SQLite's page cache, so a run writes into
+// the database file before its end.
+std::string locationRows(int rows, int secondData = 1400);
+
 // A row of one of the five work-dependent tables naming the work `workSeq`, labelled by CAR_NAME.
 std::string workSeqRow(std::string_view table, int32_t workSeq, std::string_view carName);
 
