@@ -34,7 +34,7 @@ std::string siteWithLocations(int locations) {
     return oneRowEachTable() + locationRows(locations, 128);
 }
 
-constexpr int kManyLocations = 30000;
+constexpr int kManyLocations = 100000;
 const QString kStopQuestion = QStringLiteral("データの統合を中止しますか？");
 const QString kStopped =
     QStringLiteral("データの統合を中止しました。\r\nKSV_DTG.DBは変更されていません。");
