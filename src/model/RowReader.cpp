@@ -84,63 +84,70 @@ void rethrowReadFailure(ReadStats* stats) {
     throw SqliteException(kDbLayerError, "Null statement handle\r\n" + cause);
 }
 
-namespace {
-
-// Records why a read stopped. Called inside a catch handler; never throws.
-void noteStop(ReadStats& stats) noexcept {
-    stats.stoppedEarly = true;
-    stats.stopReason = currentExceptionText();
+TableCursor::TableCursor(Database& db, const TableSpec& table_, ReadStats& stats_)
+    : stats(stats_), table(table_) {
+    try {
+        select = db.prepare(selectSql(table));
+        onRow = select.step();
+    } catch (...) {
+        rethrowReadFailure(&stats);
+    }
 }
 
-}  // namespace
+bool TableCursor::findColumns() {
+    try {
+        reader.emplace(select, table);
+        return true;
+    } catch (...) {
+        stopHere();
+        return false;
+    }
+}
+
+void TableCursor::next() {
+    ++stats.rowsRead;
+    stats.valuesCut += reader->takeCuts();
+    stats.valuesChanged += reader->takeChanges();
+    try {
+        onRow = select.step();
+    } catch (...) {
+        rethrowReadFailure(&stats);
+    }
+}
+
+void TableCursor::stopHere() noexcept {
+    stats.stoppedEarly = true;
+    // Without memory for the text it stays empty; the flag still tells.
+    stats.stopReason = currentExceptionText();
+}
 
 std::vector<Row> readRows(Database& db, const TableSpec& table, ReadStats& stats) {
     stats = ReadStats{};
     std::vector<Row> rows;
-    Statement select;
-    bool more = false;
-    try {
-        select = db.prepare(selectSql(table));
-        more = select.step();
-    } catch (...) {
-        rethrowReadFailure(&stats);
-    }
-    if (!more) {
+    TableCursor cursor(db, table, stats);
+    if (!cursor.hasRow() || !cursor.findColumns()) {
         return rows;
     }
-    std::optional<ColumnReader> reader;
-    try {
-        reader.emplace(select, table);
-    } catch (...) {
-        noteStop(stats);
-        return rows;
-    }
+    ColumnReader& reader = cursor.columns();
     const std::size_t count = table.columns.size();
-    while (more) {
+    while (cursor.hasRow()) {
         try {
             Row row;
             row.numbers.resize(count);
             row.texts.resize(count);
             for (std::size_t i = 0; i < count; ++i) {
                 if (table.columns[i].kind == ColumnKind::Integer) {
-                    row.numbers[i] = reader->integer(i);
+                    row.numbers[i] = reader.integer(i);
                 } else {
-                    row.texts[i] = reader->text(i);
+                    row.texts[i] = reader.text(i);
                 }
             }
             rows.push_back(std::move(row));
         } catch (...) {
-            noteStop(stats);
+            cursor.stopHere();
             return rows;
         }
-        ++stats.rowsRead;
-        stats.valuesCut += reader->takeCuts();
-        stats.valuesChanged += reader->takeChanges();
-        try {
-            more = select.step();
-        } catch (...) {
-            rethrowReadFailure(&stats);
-        }
+        cursor.next();
     }
     return rows;
 }

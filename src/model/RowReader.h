@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -56,6 +57,35 @@ class ColumnReader {
 // the cause on the next line; the read's stats, when given, record the stop and its cause. Call
 // it only inside a catch handler.
 [[noreturn]] void rethrowReadFailure(ReadStats* stats = nullptr);
+
+// A table's SELECT, read row by row under the reading rules; what the read saw goes into
+// `stats`. Holds the statement that its column reader reads, so it stays where it was made.
+class TableCursor {
+  public:
+    // Prepares the SELECT and steps to its first row. A SELECT that cannot be prepared or
+    // stepped throws as rethrowReadFailure says, recorded in `stats`.
+    TableCursor(Database& db, const TableSpec& table, ReadStats& stats);
+    TableCursor(const TableCursor&) = delete;
+    TableCursor& operator=(const TableCursor&) = delete;
+
+    bool hasRow() const { return onRow; }
+    // Finds the table's columns, on the first row (an empty result fails nothing); false, with
+    // the stop recorded, when one is missing.
+    bool findColumns();
+    ColumnReader& columns() { return *reader; }
+    // The current row was taken: counts it with its cut and changed values, and steps to the
+    // next. Throws as rethrowReadFailure says.
+    void next();
+    // The current row could not be taken: the read ends before it. Call inside a catch handler.
+    void stopHere() noexcept;
+
+  private:
+    ReadStats& stats;
+    const TableSpec& table;
+    Statement select;
+    std::optional<ColumnReader> reader;
+    bool onRow = false;
+};
 
 // One row of a small table, held for reconciliation: per column (reading order) its integer or
 // its text, by the reading rules.

@@ -173,6 +173,15 @@ std::string insertSql(const TableSpec& table) {
     return "INSERT INTO " + std::string(table.name) + " (" + columns + ") VALUES (" + values + ")";
 }
 
+std::vector<int> insertParameters(const TableSpec& table) {
+    std::vector<int> parameters;
+    int parameter = 0;
+    for (const ColumnSpec& column : table.columns) {
+        parameters.push_back(column.role == ColumnRole::Omitted ? 0 : ++parameter);
+    }
+    return parameters;
+}
+
 int columnWithRole(const TableSpec& table, ColumnRole role) {
     for (std::size_t i = 0; i < table.columns.size(); ++i) {
         if (table.columns[i].role == role) {

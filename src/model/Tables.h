@@ -11,6 +11,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace dtg {
 
@@ -66,6 +67,8 @@ std::string selectSql(const TableSpec& table);
 std::string countSql(const TableSpec& table);
 // "INSERT INTO <name> (<columns not omitted>) VALUES (?, ...)", columns in reading order.
 std::string insertSql(const TableSpec& table);
+// For each column in reading order, its parameter in insertSql (from 1), or 0 when omitted.
+std::vector<int> insertParameters(const TableSpec& table);
 // Index (in reading order) of the column with `role`, or -1.
 int columnWithRole(const TableSpec& table, ColumnRole role);
 int columnNamed(const TableSpec& table, std::string_view name);

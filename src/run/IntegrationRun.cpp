@@ -29,15 +29,20 @@ std::u16string connectionErrorText(const char* side, const SqliteException& e) {
                     ", e.errorMessage() : " + e.what() + " \r\n");
 }
 
+// The path SQLite is given: trimmed, in UTF-8; one past its limit is refused, never cut.
+std::string sqlitePath(const std::u16string& path) {
+    std::string utf8 = toUtf8(trimControl(path));
+    if (utf8.size() + 1 > kPathLimit) {
+        throw SqliteException(14, "Path too long");
+    }
+    return utf8;
+}
+
 bool openSide(FormView& view, Database& db, const std::u16string& path, const char* side,
               const char16_t* missingMessage, bool (*exists)(const std::u16string&)) {
     try {
-        const std::u16string trimmed = trimControl(path);
-        const std::string utf8 = toUtf8(trimmed);
-        if (utf8.size() + 1 > kPathLimit) {
-            throw SqliteException(14, "Path too long");
-        }
-        if (!exists(trimmed)) {
+        const std::string utf8 = sqlitePath(path);
+        if (!exists(trimControl(path))) {
             view.showMessage(missingMessage);
             return false;
         }
@@ -80,7 +85,6 @@ IntegrationRun::IntegrationRun(FormView& view_, RunReport& report_, RunStatus& s
 
 std::optional<LockFailure> IntegrationRun::lockKsv(const std::u16string& path16,
                                                    int32_t busyTimeoutMs) {
-    const std::string path = toUtf8(trimControl(path16));
     // The user is told once when the waiting starts, and the text cleared when it ends.
     bool waited = false;
     ksv.setBusyTimeout(
@@ -92,9 +96,7 @@ std::optional<LockFailure> IntegrationRun::lockKsv(const std::u16string& path16,
         &status.stopFlag());
     std::optional<LockFailure> failure;
     try {
-        if (path.size() + 1 > kPathLimit) {
-            throw SqliteException(14, "Path too long");
-        }
+        const std::string path = sqlitePath(path16);
         ksv.open(path);
         ksvPath = path;
         // SQLite opens a file it may not write for reading only, and even lets a write
@@ -165,12 +167,12 @@ std::optional<std::u16string> IntegrationRun::keyOutOfRange() {
     constexpr int64_t kTop = 2147483647;
     // Every DTG row is counted as a row that may get a new key: a bound, since reused groups,
     // drivers and cars get none.
-    const auto count = [this](const char* table) {
-        return queryInteger(dtg, std::string("SELECT COUNT(*) FROM ") + table).value_or(0);
+    const auto count = [this](TableId id) {
+        return queryInteger(dtg, countSql(tableSpec(id))).value_or(0);
     };
     for (const TableId id :
          {TableId::Group, TableId::Driver, TableId::Car, TableId::Work, TableId::Fuel}) {
-        const int64_t rows = count(tableName(id));
+        const int64_t rows = count(id);
         const std::optional<int64_t> first =
             queryInteger(ksv, std::string("SELECT IFNULL(MAX(SEQ), 0)+1 FROM ") + tableName(id));
         if (rows > 0 && first && (*first < 1 || *first + rows - 1 > kTop)) {
@@ -178,7 +180,7 @@ std::optional<std::u16string> IntegrationRun::keyOutOfRange() {
         }
     }
     // New top-level groups are laid 1000 apart above the highest stored thread.
-    const int64_t groups = count(tableName(TableId::Group));
+    const int64_t groups = count(TableId::Group);
     const std::optional<int64_t> firstThread =
         queryInteger(ksv, "SELECT IFNULL(MAX(G_THREAD), 0)+1000 FROM TBL_GROUP_INFO");
     if (groups > 0 && firstThread && *firstThread + 1000 * (groups - 1) > kTop) {

@@ -17,11 +17,15 @@ void RunStatus::checkStop() const {
 }
 
 std::u16string RunStatus::grouped(int64_t number) {
-    std::string digits = std::to_string(number < 0 ? -number : number);
-    for (std::size_t i = digits.size(); i > 3; i -= 3) {
-        digits.insert(i - 3, ",");
+    const std::string digits = std::to_string(number < 0 ? -number : number);
+    std::u16string text = number < 0 ? u"-" : u"";
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) {
+            text += u',';
+        }
+        text += static_cast<char16_t>(digits[i]);
     }
-    return fromUtf8((number < 0 ? "-" : "") + digits);
+    return text;
 }
 
 void RunStatus::backup() {

@@ -1,5 +1,6 @@
 #include "run/TablePipeline.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -34,12 +35,8 @@ bool belongsToRow(const SqliteException& e) {
 // The INSERT of one table, prepared once; a statement that does not prepare stops the run.
 class RowWriter {
   public:
-    RowWriter(Database& ksv_, const TableSpec& table) : ksv(ksv_), insert(ksv_.prepare(insertSql(table))) {
-        int parameter = 0;
-        for (const ColumnSpec& column : table.columns) {
-            parameters.push_back(column.role == ColumnRole::Omitted ? 0 : ++parameter);
-        }
-    }
+    RowWriter(Database& ksv_, const TableSpec& table)
+        : ksv(ksv_), insert(ksv_.prepare(insertSql(table))), parameters(insertParameters(table)) {}
 
     // The parameter of a column (reading order), 0 for an omitted one.
     int parameter(std::size_t column) const { return parameters[column]; }
@@ -242,42 +239,27 @@ void readTableRows(Database& dtg, const TableSpec& table, const RowKeys& keys,
                    const std::vector<int>& parameters, BatchChannel& channel, ReadStats& stats) {
     std::exception_ptr failure;
     try {
-        Statement select;
-        bool more = false;
-        try {
-            select = dtg.prepare(selectSql(table));
-            more = select.step();
-        } catch (...) {
-            rethrowReadFailure(&stats);
-        }
-        channel.started(more);
-        if (!more) {
+        TableCursor cursor(dtg, table, stats);
+        channel.started(cursor.hasRow());
+        if (!cursor.hasRow() || !cursor.findColumns()) {
             channel.finish(nullptr);
             return;
         }
-        std::optional<ColumnReader> reader;
-        try {
-            reader.emplace(select, table);
-        } catch (...) {
-            stats.stoppedEarly = true;
-            stats.stopReason = currentExceptionText();
-            channel.finish(nullptr);
-            return;
-        }
+        ColumnReader& reader = cursor.columns();
         const std::size_t columns = table.columns.size();
-        while (more) {
+        bool stop = false;
+        while (cursor.hasRow() && !stop) {
             std::unique_ptr<Batch> batch = channel.takeEmpty();
             if (!batch) {
                 break;  // the writer has stopped
             }
-            bool stop = false;
-            while (more && batch->rows < Batch::kRows && !stop) {
+            while (cursor.hasRow() && batch->rows < Batch::kRows && !stop) {
                 const std::size_t firstValue = batch->values.size();
                 try {
                     for (std::size_t i = 0; i < columns; ++i) {
                         const ColumnSpec& column = table.columns[i];
                         if (column.kind == ColumnKind::Text) {
-                            const std::string_view value = reader->text(i);
+                            const std::string_view value = reader.text(i);
                             if (parameters[i] != 0) {
                                 batch->values.push_back(
                                     {0, static_cast<uint32_t>(batch->text.size()),
@@ -286,7 +268,7 @@ void readTableRows(Database& dtg, const TableSpec& table, const RowKeys& keys,
                             }
                             continue;
                         }
-                        int32_t value = reader->integer(i);
+                        int32_t value = reader.integer(i);
                         if (column.role == ColumnRole::NewKey) {
                             value = keys.newKey(value);
                         } else if (column.role == ColumnRole::WorkKey) {
@@ -299,30 +281,19 @@ void readTableRows(Database& dtg, const TableSpec& table, const RowKeys& keys,
                 } catch (...) {
                     // The row cannot be taken: the read ends quietly with the rows before it.
                     batch->values.resize(firstValue);
-                    stats.stoppedEarly = true;
-                    stats.stopReason = currentExceptionText();
+                    cursor.stopHere();
                     stop = true;
                     break;
                 }
                 ++batch->rows;
-                ++stats.rowsRead;
-                stats.valuesCut += reader->takeCuts();
-                stats.valuesChanged += reader->takeChanges();
                 try {
-                    more = select.step();
+                    cursor.next();
                 } catch (...) {
-                    try {
-                        rethrowReadFailure(&stats);
-                    } catch (...) {
-                        failure = std::current_exception();
-                    }
+                    failure = std::current_exception();
                     stop = true;
                 }
             }
             channel.sendFull(std::move(batch));
-            if (stop) {
-                break;
-            }
         }
     } catch (...) {
         failure = std::current_exception();
@@ -370,11 +341,9 @@ void streamTable(Database& dtg, Database& dtgCounter, Database& ksv, const Table
         return selected;
     });
 
-    std::vector<int> parameters;
-    int parameter = 0;
-    for (const ColumnSpec& column : table.columns) {
-        parameters.push_back(column.role == ColumnRole::Omitted ? 0 : ++parameter);
-    }
+    const std::vector<int> parameters = insertParameters(table);
+    const auto perRow = static_cast<std::size_t>(
+        std::count_if(parameters.begin(), parameters.end(), [](int p) { return p != 0; }));
     ReadStats stats;
     BatchChannel channel;
     ReaderThread reader(channel, std::thread(readTableRows, std::ref(dtg), std::cref(table),
@@ -401,7 +370,6 @@ void streamTable(Database& dtg, Database& dtgCounter, Database& ksv, const Table
             writer.emplace(ksv, table);
         }
         Statement& insert = writer->statement();
-        const std::size_t perRow = static_cast<std::size_t>(parameter);
         for (std::size_t row = 0; row < batch->rows; ++row) {
             for (std::size_t i = 0; i < perRow; ++i) {
                 const BoundValue& value = batch->values[row * perRow + i];

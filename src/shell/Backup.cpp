@@ -144,7 +144,7 @@ BackupResult copyBackup(FormView& runView, RunStatus& status, const std::u16stri
             ::localtime_r(&seconds, &now);
         }
         const std::string stamp = stampOf(now);
-        const std::string databaseFolder(folderOfPath(toUtf8(databaseFolderPath(folder, u"x"))));
+        const std::string databaseFolder = toUtf8(databaseFolderPath(folder, u""));
         partial = databaseFolder + backupName(stamp, 1) + std::string(kPartialSuffix);
         result.reason = copyThroughPartial(view, toUtf8(ksvPath), databaseFolder, stamp, partial,
                                            finalPath, result.source);
@@ -172,7 +172,7 @@ BackupResult copyBackup(FormView& runView, RunStatus& status, const std::u16stri
 
 void removeLeftoverPartials(const std::u16string& folder) noexcept {
     try {
-        const std::string databaseFolder(folderOfPath(toUtf8(databaseFolderPath(folder, u"x"))));
+        const std::string databaseFolder = toUtf8(databaseFolderPath(folder, u""));
         std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(databaseFolder.c_str()), ::closedir);
         if (!dir) {
             return;
