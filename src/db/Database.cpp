@@ -25,7 +25,8 @@ std::string formatMessage(int32_t code, std::string_view detail) {
 }
 
 [[noreturn]] void throwFrom(sqlite3* connection, int result) {
-    const char* detail = connection != nullptr ? sqlite3_errmsg(connection) : sqlite3_errstr(result);
+    const char* detail =
+        connection != nullptr ? sqlite3_errmsg(connection) : sqlite3_errstr(result);
     const int extended = connection != nullptr ? sqlite3_extended_errcode(connection) : result;
     throw SqliteException(result & 0xFF, detail != nullptr ? detail : "", extended);
 }
@@ -124,8 +125,7 @@ void Statement::bindInteger(int index, int64_t value) {
 void Statement::bindText(int index, std::string_view value) {
     // An empty view may have no data pointer; SQLite would bind NULL for it.
     const char* data = value.data() != nullptr ? value.data() : "";
-    check(sqlite3_bind_text64(handle.get(), index, data, value.size(), SQLITE_STATIC,
-                              SQLITE_UTF8));
+    check(sqlite3_bind_text64(handle.get(), index, data, value.size(), SQLITE_STATIC, SQLITE_UTF8));
 }
 
 void Statement::bindNull(int index) {
@@ -189,19 +189,35 @@ sqlite3* Database::require() const {
     return handle.get();
 }
 
+namespace {
+
+// SQLite counts every allocation under one process-wide mutex unless told not to. The reading
+// and the writing thread allocate for every row, and would take turns at that mutex; nothing
+// here reads the counts. Must come before SQLite initialises itself, so the first connection
+// does it; later calls change nothing.
+void configureSqliteOnce() {
+    static const bool configured = [] {
+        sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+        return true;
+    }();
+    (void)configured;
+}
+
+}  // namespace
+
 void Database::open(const std::string& path) {
+    configureSqliteOnce();
     handle.reset();
     sqlite3* connection = nullptr;
     // A connection is only ever used by one thread at a time; SQLite's own mutexes would only
     // cost time.
-    const int result = sqlite3_open_v2(path.c_str(), &connection,
-                                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE |
-                                           SQLITE_OPEN_NOMUTEX,
-                                       nullptr);
+    const int result =
+        sqlite3_open_v2(path.c_str(), &connection,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     std::unique_ptr<sqlite3, Closer> opened(connection);
     if (result != SQLITE_OK) {
-        throw SqliteException(result, connection != nullptr ? sqlite3_errmsg(connection)
-                                                            : sqlite3_errstr(result));
+        throw SqliteException(
+            result, connection != nullptr ? sqlite3_errmsg(connection) : sqlite3_errstr(result));
     }
     handle = std::move(opened);
     installBusyHandler();

@@ -87,10 +87,21 @@ void rethrowReadFailure(ReadStats* stats) {
 TableCursor::TableCursor(Database& db, const TableSpec& table_, ReadStats& stats_)
     : stats(stats_), table(table_) {
     try {
-        select = db.prepare(selectSql(table));
-        onRow = select.step();
+        keys = db.prepare(orderedKeysSql(table));
+        select = db.prepare(rowByKeySql(table));
+        step();
     } catch (...) {
         rethrowReadFailure(&stats);
+    }
+}
+
+void TableCursor::step() {
+    select.reset();
+    onRow = keys.step();
+    if (onRow) {
+        select.bindInteger(1, keys.columnInteger(0));
+        // Both statements read in the same read transaction, so the key's row is there.
+        onRow = select.step();
     }
 }
 
@@ -109,7 +120,7 @@ void TableCursor::next() {
     stats.valuesCut += reader->takeCuts();
     stats.valuesChanged += reader->takeChanges();
     try {
-        onRow = select.step();
+        step();
     } catch (...) {
         rethrowReadFailure(&stats);
     }

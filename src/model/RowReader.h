@@ -58,12 +58,14 @@ class ColumnReader {
 // it only inside a catch handler.
 [[noreturn]] void rethrowReadFailure(ReadStats* stats = nullptr);
 
-// A table's SELECT, read row by row under the reading rules; what the read saw goes into
-// `stats`. Holds the statement that its column reader reads, so it stays where it was made.
+// A table's rows in the order of its SELECT, read row by row under the reading rules; what the
+// read saw goes into `stats`. The keys are sorted by one statement and each row is fetched by
+// its key with another (see orderedKeysSql). Holds the statement that its column reader reads,
+// so it stays where it was made.
 class TableCursor {
   public:
-    // Prepares the SELECT and steps to its first row. A SELECT that cannot be prepared or
-    // stepped throws as rethrowReadFailure says, recorded in `stats`.
+    // Prepares both statements and steps to the first row. A statement that cannot be prepared
+    // or stepped throws as rethrowReadFailure says, recorded in `stats`.
     TableCursor(Database& db, const TableSpec& table, ReadStats& stats);
     TableCursor(const TableCursor&) = delete;
     TableCursor& operator=(const TableCursor&) = delete;
@@ -80,8 +82,12 @@ class TableCursor {
     void stopHere() noexcept;
 
   private:
+    // Steps the keys and fetches the row of the next one.
+    void step();
+
     ReadStats& stats;
     const TableSpec& table;
+    Statement keys;
     Statement select;
     std::optional<ColumnReader> reader;
     bool onRow = false;

@@ -148,8 +148,13 @@ const char* tableName(TableId table) {
     return tableSpec(table).name.data();
 }
 
-std::string selectSql(const TableSpec& table) {
-    return "SELECT *" + fromClause(table) + " ORDER BY " + std::string(table.orderBy);
+std::string orderedKeysSql(const TableSpec& table) {
+    return "SELECT rowid" + fromClause(table) + " ORDER BY " + std::string(table.orderBy) +
+           ", rowid";
+}
+
+std::string rowByKeySql(const TableSpec& table) {
+    return "SELECT * FROM " + std::string(table.name) + " WHERE rowid = ?";
 }
 
 std::string countSql(const TableSpec& table) {

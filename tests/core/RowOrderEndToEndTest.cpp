@@ -3,8 +3,10 @@
 // work, and the other work-dependent tables by work.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Fixtures.h"
@@ -109,6 +111,24 @@ INSTANTIATE_TEST_SUITE_P(
                       OrderCase{"Locations", byTimeThenWork("TBL_LOG_LOCATION"),
                                 readBack("CAR_NAME", "TBL_LOG_LOCATION"), kTimes}),
     test::CaseName());
+
+// Rows that tie on GPS time and work keep the order in which the DTG table holds them, even when
+// the rows are too many for the sorter to hold at once and it sorts its runs on threads.
+TEST(RowOrder, TiedLocationsKeepTheirStoredOrderInALargeSort) {
+    constexpr int kRows = 20000;
+    test::StartedRun run(
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+        std::to_string(kRows) +
+        ") INSERT INTO TBL_LOG_LOCATION (VIN_NUM, GPS_TIME, WORK_SEQ, SECOND_DATA) "
+        "SELECT printf('%08d', i), 't' || (i % 3), 1, hex(randomblob(500)) FROM n;");
+    std::vector<std::pair<std::string, std::string>> written;
+    for (const auto& row :
+         run.ksv("SELECT GPS_TIME, VIN_NUM FROM TBL_LOG_LOCATION ORDER BY rowid")) {
+        written.emplace_back(row.at(0), row.at(1));
+    }
+    ASSERT_EQ(written.size(), static_cast<std::size_t>(kRows));
+    EXPECT_TRUE(std::is_sorted(written.begin(), written.end()));
+}
 
 }  // namespace
 }  // namespace dtg
