@@ -251,12 +251,11 @@ void IntegrationRun::integrate() {
     if (!transaction) {
         throw SqliteException(kDbLayerError, "KSV database not locked");
     }
-    // The sorted SELECTs are where the time goes: two sorter threads sort a large table's runs
-    // side by side. Each thread may hold a cache's worth of sorted rows, so the cache stays
-    // small: memory must not grow with the table. Only tuning: a database that refuses it fails
-    // at its first read, where the report says so.
+    // Each table's keys are sorted (see orderedKeysSql) in runs of at most a cache's worth, so
+    // the cache stays small: memory must not grow with the table. Only tuning: a database that
+    // refuses it fails at its first read, where the report says so.
     try {
-        dtg.execute("PRAGMA threads=2; PRAGMA cache_size=-4096;");
+        dtg.execute("PRAGMA cache_size=-4096;");
     } catch (const SqliteException&) {
     }
 
