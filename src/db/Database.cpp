@@ -174,6 +174,37 @@ std::size_t Statement::columnBytes(int index) const {
     return static_cast<std::size_t>(sqlite3_column_bytes(handle.get(), index));
 }
 
+std::string_view Statement::columnTextBytes(int index) const {
+    sqlite3_stmt* statement = handle.get();
+    const int type = sqlite3_column_type(statement, index);
+    if (type == SQLITE_NULL) {
+        return {};
+    }
+    const bool stored = type == SQLITE_TEXT || type == SQLITE_BLOB;
+    if (stored && storesUtf8 < 0) {
+        storesUtf8 = 0;
+        sqlite3_stmt* pragma = nullptr;
+        if (sqlite3_prepare_v2(connection, "PRAGMA encoding;", -1, &pragma, nullptr) == SQLITE_OK &&
+            sqlite3_step(pragma) == SQLITE_ROW) {
+            const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(pragma, 0));
+            storesUtf8 = name != nullptr && std::string_view(name) == "UTF-8" ? 1 : 0;
+        }
+        sqlite3_finalize(pragma);
+    }
+    // In a UTF-8 database text and blobs are handed out as they are stored; numbers, and a
+    // UTF-16 database's text and blobs, need SQLite's conversion.
+    if (stored && storesUtf8 == 1) {
+        const void* bytes = sqlite3_column_blob(statement, index);
+        const auto size = static_cast<std::size_t>(sqlite3_column_bytes(statement, index));
+        return {bytes != nullptr ? static_cast<const char*>(bytes) : "", size};
+    }
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, index));
+    if (text == nullptr) {
+        return {};  // no memory for the conversion: read as NULL, as columnText would give it
+    }
+    return {text, static_cast<std::size_t>(sqlite3_column_bytes(statement, index))};
+}
+
 // ---------------------------------------------------------------- Database
 
 void Database::Closer::operator()(sqlite3* connection) const noexcept {

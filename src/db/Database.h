@@ -80,6 +80,9 @@ class Statement {
     const char* columnText(int index) const;
     // Bytes of that text (call after columnText), NULs within it included.
     std::size_t columnBytes(int index) const;
+    // The same bytes as columnText gives, without its terminating NUL (which SQLite would add by
+    // copying the value); data() is null for SQL NULL only. Valid as columnText is.
+    std::string_view columnTextBytes(int index) const;
 
     bool valid() const { return handle != nullptr; }
 
@@ -93,6 +96,8 @@ class Statement {
 
     sqlite3* connection = nullptr;
     std::unique_ptr<sqlite3_stmt, Finalizer> handle;
+    // Whether the database stores text as UTF-8: asked once, at the first text read as bytes.
+    mutable int storesUtf8 = -1;
 };
 
 // A connection to one database file; closed until open succeeds.

@@ -12,7 +12,10 @@
 namespace dtg {
 
 ColumnReader::ColumnReader(const Statement& statement_, const TableSpec& table_)
-    : statement(statement_), table(table_), scratch(table_.columns.size()) {
+    : statement(statement_),
+      table(table_),
+      scratch(table_.columns.size()),
+      terminated(table_.columns.size()) {
     index.reserve(table.columns.size());
     for (const ColumnSpec& column : table.columns) {
         const int found = statement.columnIndex(column.name);
@@ -42,7 +45,8 @@ int32_t ColumnReader::integer(std::size_t column) {
             const int32_t value = parseInt32(text);
             const std::string_view bytes(text, statement.columnBytes(i));
             int64_t exact = 0;
-            const auto [end, error] = std::from_chars(bytes.data(), bytes.data() + bytes.size(), exact);
+            const auto [end, error] =
+                std::from_chars(bytes.data(), bytes.data() + bytes.size(), exact);
             if (!isPlainInteger(bytes) || error != std::errc() || exact != value) {
                 ++changes;
             }
@@ -55,19 +59,18 @@ int32_t ColumnReader::integer(std::size_t column) {
 }
 
 std::string_view ColumnReader::text(std::size_t column) {
-    const int i = index[column];
-    const char* text = statement.columnText(i);
+    // The stored bytes, without the NUL-terminated copy SQLite would make of every value.
+    const std::string_view stored = statement.columnTextBytes(index[column]);
     bool cut = false;
-    const std::string_view value =
-        textValue(text, table.columns[column].width, scratch[column], units, cut);
+    const std::string_view value = textValueOfBytes(
+        stored, table.columns[column].width, scratch[column], terminated[column], units, cut);
     cuts += cut ? 1 : 0;
-    if (text != nullptr) {
+    if (stored.data() != nullptr) {
         // A value taken as it was is whole and valid up to its end; anything else is looked at.
-        const std::size_t bytes = statement.columnBytes(i);
-        const bool asItWas = value.data() == text && value.size() == bytes;
+        const bool asItWas = value.data() == stored.data() && value.size() == stored.size();
         if (!asItWas) {
-            const std::size_t length = std::strlen(text);
-            if (length < bytes || !isValidUtf8(std::string_view(text, length))) {
+            const std::string_view text = stored.substr(0, stored.find('\0'));
+            if (text.size() < stored.size() || !isValidUtf8(text)) {
                 ++changes;
             }
         }

@@ -48,6 +48,7 @@ class ColumnReader {
     const TableSpec& table;
     std::vector<int> index;
     std::vector<std::string> scratch;
+    std::vector<std::string> terminated;
     std::u16string units;
     int64_t cuts = 0;
     int64_t changes = 0;

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
-#include <cstdlib>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <iterator>
 
@@ -165,6 +165,20 @@ std::string_view textValue(const char* utf8, std::size_t width, std::string& scr
     cut = storeField(units.data(), width, utf8);
     scratch = toUtf8(std::u16string_view(units.data()));
     return scratch;
+}
+
+std::string_view textValueOfBytes(std::string_view bytes, std::size_t width, std::string& scratch,
+                                  std::string& terminated, std::u16string& units, bool& cut) {
+    cut = false;
+    if (bytes.data() == nullptr || width == 0) {
+        return {};
+    }
+    if (bytes.size() < width && std::memchr(bytes.data(), 0, bytes.size()) == nullptr &&
+        (isAscii(bytes.data(), bytes.size()) || utf8::is_valid(bytes.begin(), bytes.end()))) {
+        return bytes;
+    }
+    terminated.assign(bytes);
+    return textValue(terminated.c_str(), width, scratch, units, cut);
 }
 
 bool storeField(char16_t* field, std::size_t capacity, const char* utf8) {

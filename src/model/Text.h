@@ -46,6 +46,11 @@ bool isPlainInteger(std::string_view text);
 // points there. `cut` tells whether the value had to be cut.
 std::string_view textValue(const char* utf8, std::size_t width, std::string& scratch,
                            std::u16string& units, bool& cut);
+// The same rule for a value given as its stored bytes, not NUL-terminated (data() null for SQL
+// NULL): the result textValue gives for the C string of those bytes. A value that cannot go out
+// as it is gets a NUL-terminated copy in `terminated` first; the view may point there.
+std::string_view textValueOfBytes(std::string_view bytes, std::size_t width, std::string& scratch,
+                                  std::string& terminated, std::u16string& units, bool& cut);
 
 // Copies UTF-8 text into a fixed field of `capacity` UTF-16 units: at most capacity - 1 units
 // followed by a terminating 0, the rest of the field zero. A longer text is cut at a character

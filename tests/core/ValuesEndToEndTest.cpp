@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -415,6 +416,27 @@ TEST_P(TextValueTest, WorkNameArrivesAsTheTextRuleSays) {
     EXPECT_EQ(run.report.table(TableId::Work).written, 1);
 }
 
+// A DTG database may store its text as UTF-16; the values arrive the same.
+TEST_P(TextValueTest, WorkNameFromADtgDatabaseStoredInUtf16ArrivesTheSame) {
+    const TextCase& c = GetParam();
+    if (c.literal.starts_with("CAST(X") || c.literal.starts_with("X'")) {
+        GTEST_SKIP() << "bytes given as such are other text in a UTF-16 database";
+    }
+    test::TempDir dir;
+    const test::InstallFolder folder = test::makeInstallFolder(dir.path(), "", "");
+    std::filesystem::remove(folder.dtg);
+    test::execSql(folder.dtg, "PRAGMA encoding = 'UTF-16le'; CREATE TABLE T(X); DROP TABLE T;");
+    test::createDatabase(folder.dtg,
+                         insertRow("TBL_WORK_INFO", {{"SEQ", "1"}, {"WORK_NAME", c.literal}}));
+    ASSERT_EQ(test::queryRows(folder.dtg, "PRAGMA encoding"), (Rows{{"UTF-16le"}}));
+    test::RecordingView view;
+    const RunReport report = test::runStart(dir.path(), view);
+
+    EXPECT_EQ(test::queryRows(folder.ksv, "SELECT typeof(WORK_NAME), WORK_NAME FROM TBL_WORK_INFO"),
+              (Rows{{"text", c.expected}}));
+    EXPECT_EQ(report.table(TableId::Work).dtg.valuesCut, c.cut ? 1 : 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, TextValueTest,
     ::testing::Values(
@@ -437,7 +459,11 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"InvalidUtf8", "CAST(X'61FF62' AS TEXT)",
                  "a\xEF\xBF\xBD"
                  "b",
-                 false}),
+                 false},
+        TextCase{"EndsAtAnEmbeddedNul", "CAST(X'61620063' AS TEXT)", "ab", false},
+        TextCase{"ABlob", "X'E697A5E69CAC'", "日本", false},
+        TextCase{"ARealWithManyDigits", "0.1 + 0.2", "0.3", false},
+        TextCase{"AnInteger", "-1234567890123", "-1234567890123", false}),
     test::CaseName());
 
 // ---- the integer rule, on a driver's GROUP_SEQ (carried as the DTG holds it)
