@@ -175,8 +175,10 @@ std::size_t Statement::columnBytes(int index) const {
 }
 
 std::string_view Statement::columnTextBytes(int index) const {
-    sqlite3_stmt* statement = handle.get();
-    const int type = sqlite3_column_type(statement, index);
+    // One look-up of the column's value instead of one per call: this runs for every column of
+    // every row read. The value is only used on this statement's thread.
+    sqlite3_value* value = sqlite3_column_value(handle.get(), index);
+    const int type = sqlite3_value_type(value);
     if (type == SQLITE_NULL) {
         return {};
     }
@@ -194,15 +196,15 @@ std::string_view Statement::columnTextBytes(int index) const {
     // In a UTF-8 database text and blobs are handed out as they are stored; numbers, and a
     // UTF-16 database's text and blobs, need SQLite's conversion.
     if (stored && storesUtf8 == 1) {
-        const void* bytes = sqlite3_column_blob(statement, index);
-        const auto size = static_cast<std::size_t>(sqlite3_column_bytes(statement, index));
+        const void* bytes = sqlite3_value_blob(value);
+        const auto size = static_cast<std::size_t>(sqlite3_value_bytes(value));
         return {bytes != nullptr ? static_cast<const char*>(bytes) : "", size};
     }
-    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, index));
+    const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(value));
     if (text == nullptr) {
         return {};  // no memory for the conversion: read as NULL, as columnText would give it
     }
-    return {text, static_cast<std::size_t>(sqlite3_column_bytes(statement, index))};
+    return {text, static_cast<std::size_t>(sqlite3_value_bytes(value))};
 }
 
 // ---------------------------------------------------------------- Database

@@ -134,6 +134,30 @@ bool isAscii(const char* text, std::size_t length) {
     return true;
 }
 
+// ASCII without NUL, in one pass: most values (times, codes, coordinates, the per-second samples)
+// are such, and are then taken as they are.
+bool isAsciiWithoutNul(const char* text, std::size_t length) {
+    constexpr uint64_t kOnes = 0x0101010101010101ULL;
+    constexpr uint64_t kHighs = 0x8080808080808080ULL;
+    std::size_t i = 0;
+    for (; i + 8 <= length; i += 8) {
+        uint64_t word = 0;
+        std::memcpy(&word, text + i, 8);
+        // A byte with its high bit set, or a zero byte (the high bit of word - 1 with the
+        // byte's own high bit clear).
+        if (((word | ((word - kOnes) & ~word)) & kHighs) != 0) {
+            return false;
+        }
+    }
+    for (; i < length; ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (byte == 0 || byte >= 0x80) {
+            return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 bool isValidUtf8(std::string_view text) {
@@ -173,8 +197,9 @@ std::string_view textValueOfBytes(std::string_view bytes, std::size_t width, std
     if (bytes.data() == nullptr || width == 0) {
         return {};
     }
-    if (bytes.size() < width && std::memchr(bytes.data(), 0, bytes.size()) == nullptr &&
-        (isAscii(bytes.data(), bytes.size()) || utf8::is_valid(bytes.begin(), bytes.end()))) {
+    if (bytes.size() < width && (isAsciiWithoutNul(bytes.data(), bytes.size()) ||
+                                 (std::memchr(bytes.data(), 0, bytes.size()) == nullptr &&
+                                  utf8::is_valid(bytes.begin(), bytes.end())))) {
         return bytes;
     }
     terminated.assign(bytes);
