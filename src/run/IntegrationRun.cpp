@@ -119,7 +119,10 @@ std::optional<LockFailure> IntegrationRun::lockKsv(const std::u16string& path16,
             transaction.emplace(ksv, "BEGIN IMMEDIATE;");
             ksv.queryText("SELECT count(*) FROM sqlite_master;");
             std::error_code missing;
-            locked = !wal || std::filesystem::file_size(path + "-wal", missing) == 0 || missing;
+            // The path as UTF-8 explicitly: a plain string is in the system's code page on
+            // Windows.
+            const std::filesystem::path log(std::u8string(path.begin(), path.end()) + u8"-wal");
+            locked = !wal || std::filesystem::file_size(log, missing) == 0 || missing;
             if (!locked) {
                 transaction.reset();
             }

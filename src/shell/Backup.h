@@ -12,7 +12,7 @@
 
 #include "run/FormView.h"
 #include "run/RunStatus.h"
-#include "shell/UniqueFd.h"
+#include "shell/UniqueFile.h"
 
 namespace dtg {
 
@@ -21,10 +21,10 @@ struct BackupResult {
     int64_t bytes = 0;    // its size
     std::string reason;   // why it failed
     bool stopped = false;  // it failed because the user asked the run to stop
-    // The copy's descriptor of the KSV file. Closing any descriptor of a file drops every POSIX
-    // lock the process holds on it, the run's write lock included: the caller keeps this open
-    // until the run's connection has been closed.
-    UniqueFd source;
+    // The copy's handle of the KSV file. Under POSIX, closing any descriptor of a file drops
+    // every lock the process holds on it, the run's write lock included: the caller keeps this
+    // open until the run's connection has been closed.
+    UniqueFile source;
 };
 
 // Copies `ksvPath` into the database folder of `folder`; `localTime` is the clock of the stamp
