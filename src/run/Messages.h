@@ -50,6 +50,8 @@ inline constexpr char16_t kStatusSeparator[] = u"　";
 inline constexpr char16_t kRowsUnit[] = u" 行";
 inline constexpr char16_t kElapsed[] = u"経過 ";
 inline constexpr char16_t kDryRunDone[] = u"確認のみ：データを統合できます。何も変更していません。";
+// The sample status line of the window's pictures in the documentation.
+inline constexpr char16_t kSampleStatus[] = u"グループ (1/10)　1,234 / 5,000 行　経過 0:03";
 
 // ---- waiting for another program
 inline constexpr char16_t kWaitingForKsv[] = u"待機中（KSV_DTG.DBを他のプログラムが使用中）";
