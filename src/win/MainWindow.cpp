@@ -78,7 +78,7 @@ std::u16string windowText(HWND hwnd) {
 UniqueIcon loadGlyph(int resource, int resource2x, int designedSize, int dpi) {
     const int size = scaled(designedSize, dpi);
     const int id = size > designedSize ? resource2x : resource;
-    const HRSRC found = ::FindResourceW(module(), MAKEINTRESOURCEW(id), MAKEINTRESOURCEW(10));
+    const HRSRC found = ::FindResourceW(module(), MAKEINTRESOURCEW(id), RT_RCDATA);
     if (found == nullptr) {
         return {};
     }
@@ -119,7 +119,7 @@ MainWindow::MainWindow(FormEnvironment environment, std::unique_ptr<MessageBoxSe
     windowClass.cbSize = sizeof windowClass;
     windowClass.lpfnWndProc = &MainWindow::windowProc;
     windowClass.hInstance = module();
-    windowClass.hCursor = ::LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));  // IDC_ARROW
+    windowClass.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
     windowClass.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_BTNFACE + 1));
     windowClass.lpszClassName = kWindowClass;
     ::RegisterClassExW(&windowClass);
@@ -138,6 +138,8 @@ MainWindow::MainWindow(FormEnvironment environment, std::unique_ptr<MessageBoxSe
     window.reset(hwnd);
     applyDpi(dpiOfWindow(hwnd));
     createControls(hwnd);
+    // Focus rectangles and access keys show once the keyboard is used, as in a dialog.
+    ::SendMessageW(hwnd, WM_CHANGEUISTATE, MAKEWPARAM(UIS_SET, UISF_HIDEFOCUS | UISF_HIDEACCEL), 0);
     setFolderText(environment.defaultInstallFolder);
     placeCentred();
 }

@@ -17,18 +17,20 @@ namespace dtg::win {
 
 namespace {
 
-// The sample state of the documentation's picture, and where the window is on the screen.
+// The sample state of the documentation's picture, and where the window's client area is on the
+// screen (the picture leaves out the frame, which the system draws).
 bool showSample(MainWindow& window, const std::wstring& rectFile) {
     window.setFolderText(kDefaultInstallFolder);
     window.setProgressMax(100);
     window.setProgressPosition(35);
     window.setStatusText(msg::kSampleStatus);
     ::UpdateWindow(window.handle());
-    RECT place;
-    ::GetWindowRect(window.handle(), &place);
+    RECT client;
+    ::GetClientRect(window.handle(), &client);
+    POINT origin{0, 0};
+    ::ClientToScreen(window.handle(), &origin);
     std::ofstream out(std::filesystem::path(rectFile), std::ios::trunc);
-    out << place.right - place.left << 'x' << place.bottom - place.top << '+' << place.left << '+'
-        << place.top << '\n';
+    out << client.right << 'x' << client.bottom << '+' << origin.x << '+' << origin.y << '\n';
     return static_cast<bool>(out);
 }
 

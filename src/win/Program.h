@@ -1,7 +1,7 @@
 // The window program: the settings file beside the executable, the one window and its message
 // loop. `--screenshot RECTFILE` shows the window with a sample folder, progress and status line
-// for the documentation's picture, and writes the window's place on the screen into RECTFILE
-// ("WxH+X+Y") once it is drawn; it then stays until it is closed.
+// for the documentation's picture, and writes the place of its client area on the screen into
+// RECTFILE ("WxH+X+Y") once it is drawn; it then stays until it is closed.
 #pragma once
 
 #include <string>
