@@ -16,10 +16,14 @@ set -euo pipefail
 out=${1:?usage: $0 OUTPUT_DIR}
 version=$(dpkg-query -W -f='${Version}' libsqlite3-dev)
 target="$out/$version"
-if [ -s "$target/sqlite3.c" ] && [ -s "$target/sqlite3.h" ] && [ -s "$target/debian-rules" ]; then
+# Raised whenever this script makes the files differently, so that older ones are made anew.
+recipe=2
+if [ -s "$target/sqlite3.c" ] && [ -s "$target/sqlite3.h" ] && [ -s "$target/debian-rules" ] &&
+    [ "$(cat "$target/recipe" 2>/dev/null)" = "$recipe" ]; then
     echo "$target"
     exit 0
 fi
+rm -rf "$target"
 
 work="$out/work"
 rm -rf "$work"
@@ -86,11 +90,16 @@ apt-get update -qq
 tree=$(find "$work/source" -mindepth 1 -maxdepth 1 -type d -name 'sqlite3-*' | head -n 1)
 [ -n "$tree" ] || { echo "sqlite-amalgamation: no source tree unpacked" >&2; exit 1; }
 
+# Debian's compile options go to the parser generator too: some of them (the LIMIT clause of
+# UPDATE and DELETE) change the grammar that is written into sqlite3.c.
+options=$(grep -o -- '-DSQLITE_[A-Z0-9_]*\(=[0-9]*\)\?' "$tree/debian/rules" | sort -u | tr '\n' ' ')
 mkdir -p "$work/build"
-(cd "$work/build" && "$tree/configure" --disable-tcl > /dev/null && make -s sqlite3.c > /dev/null)
+(cd "$work/build" && "$tree/configure" --disable-tcl > /dev/null &&
+    make -s OPTS="$options" sqlite3.c > /dev/null)
 
 mkdir -p "$target"
 cp "$work/build/sqlite3.c" "$work/build/sqlite3.h" "$target/"
 cp "$tree/debian/rules" "$target/debian-rules"
+echo "$recipe" > "$target/recipe"
 rm -rf "$work"
 echo "$target"

@@ -1,9 +1,9 @@
 #include "run/IntegrationRun.h"
 
 #include <filesystem>
-#include <unordered_set>
 #include <string>
 #include <system_error>
+#include <unordered_set>
 #include <utility>
 
 #include "model/RowReader.h"
@@ -128,8 +128,7 @@ std::optional<LockFailure> IntegrationRun::lockKsv(const std::u16string& path16,
             }
         }
         if (!locked) {
-            throw SqliteException(5,
-                                  "PRAGMA wal_checkpoint(TRUNCATE); the log was written again");
+            throw SqliteException(5, "PRAGMA wal_checkpoint(TRUNCATE); the log was written again");
         }
     } catch (const SqliteException& e) {
         transaction.reset();
@@ -265,13 +264,13 @@ void IntegrationRun::integrate() {
 
     // Load, in this order; a read that throws ends the run.
     report.currentTable = TableId::Group;
-    std::vector<Row> dtgGroups = readRows(dtg, tableSpec(TableId::Group),
-                                          report.table(TableId::Group).dtg);
+    std::vector<Row> dtgGroups =
+        readRows(dtg, tableSpec(TableId::Group), report.table(TableId::Group).dtg);
     std::vector<Row> ksvGroups =
         readRows(ksv, tableSpec(TableId::Group), report.ksvTable(KsvTableId::Group));
     report.currentTable = TableId::Driver;
-    std::vector<Row> dtgDrivers = readRows(dtg, tableSpec(TableId::Driver),
-                                           report.table(TableId::Driver).dtg);
+    std::vector<Row> dtgDrivers =
+        readRows(dtg, tableSpec(TableId::Driver), report.table(TableId::Driver).dtg);
     std::vector<Row> ksvDrivers =
         readRows(ksv, tableSpec(TableId::Driver), report.ksvTable(KsvTableId::Driver));
     report.currentTable = TableId::Car;

@@ -113,8 +113,7 @@ std::filesystem::path pathOfUtf8(const std::string& path) {
 }  // namespace
 
 BackupResult copyBackup(FormView& runView, RunStatus& status, const std::u16string& folder,
-                        const std::u16string& ksvPath,
-                        const std::function<std::tm()>& localTime) {
+                        const std::u16string& ksvPath, const std::function<std::tm()>& localTime) {
     BackupResult result;
     StoppableView view(runView, status);
     status.backup();

@@ -25,8 +25,8 @@ bool sameFile(const std::u16string& a, const std::u16string& b);
 // True when `path` names a directory (links followed); false also when the test fails.
 bool directoryExists(const std::u16string& path);
 
-// Why the file `path` (UTF-8) cannot be opened for reading, in the system's words; nothing when
-// it can. Throws std::bad_alloc only.
+// Why the file `path` (UTF-8) cannot be opened for reading, in plain English ("No such file or
+// directory", "Permission denied", ...); nothing when it can. Throws std::bad_alloc only.
 std::optional<std::string> readAccessProblem(const std::string& path);
 
 // Appends `bytes` to the file `path` (UTF-8) in one write, creating the file when it is missing,

@@ -35,8 +35,8 @@ class HandleBuffer : public std::streambuf {
         console = handle != nullptr && handle != INVALID_HANDLE_VALUE &&
                   ::GetConsoleMode(handle, &mode) != 0;
         if (console) {
-            ::SetConsoleMode(handle, mode | ENABLE_PROCESSED_OUTPUT |
-                                         ENABLE_VIRTUAL_TERMINAL_PROCESSING);
+            ::SetConsoleMode(handle,
+                             mode | ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
         }
     }
 
@@ -68,7 +68,8 @@ class HandleBuffer : public std::streambuf {
             const std::u16string text = fromUtf8(std::string_view(pending).substr(0, ready));
             for (std::size_t done = 0; done < text.size();) {
                 DWORD count = 0;
-                const auto chunk = static_cast<DWORD>(std::min<std::size_t>(text.size() - done, 8192));
+                const auto chunk =
+                    static_cast<DWORD>(std::min<std::size_t>(text.size() - done, 8192));
                 if (::WriteConsoleW(handle, reinterpret_cast<const wchar_t*>(text.data() + done),
                                     chunk, &count, nullptr) == 0 ||
                     count == 0) {

@@ -15,10 +15,9 @@ namespace {
 // nothing when it cannot be opened. Opened for no access at all, so that no sharing mode of
 // another program stands in the way.
 std::optional<BY_HANDLE_FILE_INFORMATION> fileInformation(const std::u16string& path) {
-    const UniqueFile file(::CreateFileW(win32::wide(path).c_str(), 0,
-                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
-                                        nullptr));
+    const UniqueFile file(::CreateFileW(
+        win32::wide(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     BY_HANDLE_FILE_INFORMATION information{};
     if (!file.valid() || ::GetFileInformationByHandle(file.get(), &information) == 0) {
         return std::nullopt;
@@ -51,7 +50,7 @@ std::optional<std::string> readAccessProblem(const std::string& path) {
                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.valid()) {
-        return win32::errorText(::GetLastError());
+        return win32::fileErrorText(::GetLastError());
     }
     return std::nullopt;
 }

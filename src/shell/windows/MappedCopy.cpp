@@ -115,29 +115,27 @@ int32_t copyOpenFiles(FormView& view, const std::string& source, const std::stri
                       bool overwrite, MappedCopy& copy) {
     // The run's own connection keeps the database open meanwhile, and other programs may read
     // it: every sharing mode is granted. A folder does not open here.
-    copy.source = UniqueFile(::CreateFileW(
-        win32::wideFromUtf8(source).c_str(), GENERIC_READ,
-        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-        FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    copy.source = UniqueFile(
+        ::CreateFileW(win32::wideFromUtf8(source).c_str(), GENERIC_READ,
+                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
     if (!copy.source.valid()) {
         copy.systemError = static_cast<int>(::GetLastError());
         return kCopySourceNotOpened;
     }
 
     const std::wstring destinationPath = win32::wideFromUtf8(destination);
-    copy.destination = UniqueFile(::CreateFileW(destinationPath.c_str(),
-                                                GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
-                                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                                                nullptr));
+    copy.destination = UniqueFile(
+        ::CreateFileW(destinationPath.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
+                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (copy.destination.valid() && !overwrite) {
         copy.systemError = ERROR_FILE_EXISTS;
         return kCopyDestinationExists;
     }
     if (!copy.destination.valid()) {
-        copy.destination = UniqueFile(::CreateFileW(destinationPath.c_str(),
-                                                    GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
-                                                    nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                                                    nullptr));
+        copy.destination = UniqueFile(
+            ::CreateFileW(destinationPath.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
+                          nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
         if (!copy.destination.valid()) {
             copy.systemError = static_cast<int>(::GetLastError());
             return kCopyDestinationNotCreated;

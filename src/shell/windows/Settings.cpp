@@ -16,25 +16,6 @@ namespace {
 // value is cut by characters (cutSettingValue) rather than by the buffer.
 constexpr DWORD kValueBuffer = 2 * kSettingValueLimit + 2;
 
-bool isNotFound(DWORD error) {
-    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ||
-           error == ERROR_INVALID_NAME || error == ERROR_BAD_PATHNAME ||
-           error == ERROR_INVALID_DRIVE || error == ERROR_BAD_NETPATH;
-}
-
-// The words a POSIX system uses for the errors a settings file meets most, so that both builds
-// say the same; the system's English text for the others.
-std::string problemText(DWORD error) {
-    if (isNotFound(error)) {
-        return "No such file or directory";
-    }
-    if (error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION ||
-        error == ERROR_LOCK_VIOLATION) {
-        return "Permission denied";
-    }
-    return win32::englishErrorText(error);
-}
-
 }  // namespace
 
 std::u16string readIniValue(const std::string& path, std::u16string_view section,
@@ -47,9 +28,9 @@ std::u16string readIniValue(const std::string& path, std::u16string_view section
     // caller's default exactly, so a marker that no value can hold stands in for it.
     const wchar_t kMissing[] = L"\x1\x2\x3";
     std::vector<wchar_t> value(kValueBuffer);
-    const DWORD length = ::GetPrivateProfileStringW(
-        win32::wide(section).c_str(), win32::wide(key).c_str(), kMissing, value.data(),
-        kValueBuffer, win32::wideFromUtf8(path).c_str());
+    const DWORD length =
+        ::GetPrivateProfileStringW(win32::wide(section).c_str(), win32::wide(key).c_str(), kMissing,
+                                   value.data(), kValueBuffer, win32::wideFromUtf8(path).c_str());
     const std::wstring_view text(value.data(), length);
     if (text == kMissing) {
         return defaultValue;
@@ -59,19 +40,18 @@ std::u16string readIniValue(const std::string& path, std::u16string_view section
 
 std::optional<std::string> settingsFileProblem(const std::string& path) {
     if (path.empty()) {
-        return problemText(ERROR_FILE_NOT_FOUND);
+        return win32::fileErrorText(ERROR_FILE_NOT_FOUND);
     }
     const std::wstring widePath = win32::wideFromUtf8(path);
     const DWORD attributes = ::GetFileAttributesW(widePath.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
         return std::string("Is a directory");
     }
-    const UniqueFile file(::CreateFileW(widePath.c_str(), GENERIC_READ,
-                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                        nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN,
-                                        nullptr));
+    const UniqueFile file(::CreateFileW(
+        widePath.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+        nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
     if (!file.valid()) {
-        return problemText(::GetLastError());
+        return win32::fileErrorText(::GetLastError());
     }
     LARGE_INTEGER size{};
     if (::GetFileSizeEx(file.get(), &size) != 0 &&
@@ -84,7 +64,7 @@ std::optional<std::string> settingsFileProblem(const std::string& path) {
         DWORD count = 0;
         if (::ReadFile(file.get(), chunk.data(), static_cast<DWORD>(chunk.size()), &count,
                        nullptr) == 0) {
-            return problemText(::GetLastError());
+            return win32::fileErrorText(::GetLastError());
         }
         if (count == 0) {
             return std::nullopt;

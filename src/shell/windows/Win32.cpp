@@ -56,4 +56,22 @@ std::string englishErrorText(unsigned long error) {
     return text.empty() ? "error " + std::to_string(error) : text;
 }
 
+std::string fileErrorText(unsigned long error) {
+    switch (error) {
+        case ERROR_FILE_NOT_FOUND:
+        case ERROR_PATH_NOT_FOUND:
+        case ERROR_INVALID_NAME:
+        case ERROR_BAD_PATHNAME:
+        case ERROR_INVALID_DRIVE:
+        case ERROR_BAD_NETPATH:
+            return "No such file or directory";
+        case ERROR_ACCESS_DENIED:
+        case ERROR_SHARING_VIOLATION:
+        case ERROR_LOCK_VIOLATION:
+            return "Permission denied";
+        default:
+            return englishErrorText(error);
+    }
+}
+
 }  // namespace dtg::win32

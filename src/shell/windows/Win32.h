@@ -19,5 +19,9 @@ std::string utf8FromWide(std::wstring_view text);
 std::string errorText(unsigned long error);
 // The same in English where the system has it, else "error N".
 std::string englishErrorText(unsigned long error);
+// For a file that could not be opened: the words of POSIX systems for the errors met most ("No
+// such file or directory", "Permission denied"), so that both builds say the same; the system's
+// English text for the others.
+std::string fileErrorText(unsigned long error);
 
 }  // namespace dtg::win32
