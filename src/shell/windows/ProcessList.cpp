@@ -1,7 +1,9 @@
 #include "shell/ProcessList.h"
 
-#include <tlhelp32.h>
+// tlhelp32.h needs the types of windows.h first.
 #include <windows.h>
+
+#include <tlhelp32.h>
 
 #include <string>
 
