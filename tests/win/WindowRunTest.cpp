@@ -44,8 +44,9 @@ struct RunFixture : WindowFixture {
               temp.path() / "install",
               dtg::test::oneRowEachTable() + dtg::test::locationRows(kManyLocations, 128))),
           ksvBefore(fileBytes(install.ksv)) {
-        // The window is shown: its activation has filled in the folder from the settings.
-        window->setFolderText(install.root.u16string());
+        // Picked with the folder button: later activations leave it.
+        dialog->answers.push_back(install.root.u16string());
+        click(control(*window, kBtnKsvInstallFile));
     }
 
     HWND start() const { return control(*window, kBtnSearchStart); }
