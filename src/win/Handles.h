@@ -57,7 +57,7 @@ inline void destroyIcon(HICON icon) {
 inline void closeHandle(HANDLE handle) {
     ::CloseHandle(handle);
 }
-inline void releaseDc(HDC dc) {
+inline void deleteDc(HDC dc) {
     ::DeleteDC(dc);
 }
 }  // namespace detail
@@ -71,7 +71,7 @@ using UniqueWindow = UniqueHandle<HWND, &detail::destroyWindow>;
 // A kernel object (event, file); not for INVALID_HANDLE_VALUE.
 using UniqueKernelHandle = UniqueHandle<HANDLE, &detail::closeHandle>;
 // A memory device context made with CreateCompatibleDC.
-using UniqueMemoryDc = UniqueHandle<HDC, &detail::releaseDc>;
+using UniqueMemoryDc = UniqueHandle<HDC, &detail::deleteDc>;
 
 // One reference to a COM interface, released with Release().
 template <typename T>

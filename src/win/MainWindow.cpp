@@ -210,33 +210,35 @@ void MainWindow::createControls(HWND hwnd) {
         ::SendMessageW(folderTip, TTM_SETMAXTIPWIDTH, 0, 800);
     }
 
-    for (const HWND control : {Panel4, Label2, btnKsvInstallFile, btnSearchStart}) {
-        ::SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(captionFont.get()), FALSE);
-    }
-    ::SendMessageW(edtKsvInstallPath, WM_SETFONT, reinterpret_cast<WPARAM>(folderFont.get()),
-                   FALSE);
+    giveFonts(false);
     // The focus goes to the folder button when the window is first activated; setting it now
     // would activate the hidden window.
 }
 
-// Fonts and glyphs for `dpi`; the controls that exist get them at once.
+// Fonts and glyphs for `dpi`; the controls that exist get them at once. The old fonts go only
+// once no control uses them any more.
 void MainWindow::applyDpi(int dpi) {
     currentDpi = dpi;
-    windowFont = makeFont({kVerdana, 11, false}, dpi);
-    captionFont = makeFont({kVerdana, 12, true}, dpi);
-    panel5Font = makeFont({kGulim, 11, true}, dpi);
-    folderFont = makeFont({kVerticalGothic, 12, true}, dpi);
-    statusFont = makeFont({kGothic, 12, false}, dpi);
+    Fonts fresh{makeFont({kVerdana, 11, false}, dpi), makeFont({kVerdana, 12, true}, dpi),
+                makeFont({kGulim, 11, true}, dpi), makeFont({kVerticalGothic, 12, true}, dpi),
+                makeFont({kGothic, 12, false}, dpi)};
+    std::swap(fonts, fresh);
     folderGlyph = loadGlyph(DTG_GLYPH_FOLDER, DTG_GLYPH_FOLDER_2X, kFolderGlyphSize, dpi);
     startGlyph = loadGlyph(DTG_GLYPH_START, DTG_GLYPH_START_2X, kStartGlyphSize, dpi);
-    if (Panel4 == nullptr) {
-        return;
+    if (Panel4 != nullptr) {
+        giveFonts(true);
+        ::InvalidateRect(window.get(), nullptr, TRUE);
     }
-    for (const HWND control : {Panel4, Label2, btnKsvInstallFile, btnSearchStart}) {
-        ::SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(captionFont.get()), TRUE);
+}
+
+// The panels and the owner-drawn buttons draw with the window's fonts themselves; WM_SETFONT
+// lets the buttons and the standard controls answer WM_GETFONT with them too.
+void MainWindow::giveFonts(bool redraw) {
+    for (const HWND control : {Label2, btnKsvInstallFile, btnSearchStart}) {
+        ::SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(fonts.caption.get()), redraw);
     }
-    ::SendMessageW(edtKsvInstallPath, WM_SETFONT, reinterpret_cast<WPARAM>(folderFont.get()), TRUE);
-    ::InvalidateRect(window.get(), nullptr, TRUE);
+    ::SendMessageW(edtKsvInstallPath, WM_SETFONT, reinterpret_cast<WPARAM>(fonts.folder.get()),
+                   redraw);
 }
 
 void MainWindow::placeCentred() {
@@ -263,7 +265,7 @@ void MainWindow::layoutControls() {
     SIZE text{};
     const std::u16string label = msg::kFolderLabel;
     if (const HDC dc = ::GetDC(Label2)) {
-        const HGDIOBJ old = ::SelectObject(dc, captionFont.get());
+        const HGDIOBJ old = ::SelectObject(dc, fonts.caption.get());
         ::GetTextExtentPoint32W(dc, wide(label), static_cast<int>(label.size()), &text);
         ::SelectObject(dc, old);
         ::ReleaseDC(Label2, dc);
@@ -291,7 +293,7 @@ void MainWindow::paintPanel(HWND panel, HDC dc) {
         return;
     }
     const bool status = panel == lblStatus;
-    const HGDIOBJ old = ::SelectObject(dc, status ? statusFont.get() : captionFont.get());
+    const HGDIOBJ old = ::SelectObject(dc, status ? fonts.status.get() : fonts.caption.get());
     ::SetBkMode(dc, TRANSPARENT);
     ::SetTextColor(dc, status ? ::GetSysColor(COLOR_WINDOWTEXT) : kCaptionColour);
     if (status) {
@@ -329,7 +331,7 @@ void MainWindow::drawButton(const DRAWITEMSTRUCT& item) {
     const int glyphSize = scaled(folder ? kFolderGlyphSize : kStartGlyphSize, currentDpi);
     const int spacing = scaled(kGlyphSpacing, currentDpi);
     const std::u16string text = windowText(item.hwndItem);
-    const HGDIOBJ old = ::SelectObject(dc, captionFont.get());
+    const HGDIOBJ old = ::SelectObject(dc, fonts.caption.get());
     SIZE extent{};
     ::GetTextExtentPoint32W(dc, wide(text), static_cast<int>(text.size()), &extent);
     const int shift = pressed ? 1 : 0;
@@ -428,9 +430,9 @@ LRESULT MainWindow::handlePanelMessage(HWND hwnd, UINT message, WPARAM wParam, L
             return result;
         }
         case WM_GETFONT:
-            return reinterpret_cast<LRESULT>(hwnd == Panel4   ? captionFont.get()
-                                             : hwnd == Panel5 ? panel5Font.get()
-                                                              : statusFont.get());
+            return reinterpret_cast<LRESULT>(hwnd == Panel4   ? fonts.caption.get()
+                                             : hwnd == Panel5 ? fonts.panel5.get()
+                                                              : fonts.status.get());
         case WM_SETFONT:
             return 0;  // the window chooses the panels' fonts
         case WM_COMMAND:
@@ -486,7 +488,7 @@ LRESULT MainWindow::handleMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM
             return 0;
         }
         case WM_GETFONT:
-            return reinterpret_cast<LRESULT>(windowFont.get());
+            return reinterpret_cast<LRESULT>(fonts.window.get());
         case WM_COMMAND: {
             const int id = LOWORD(wParam);
             const int code = HIWORD(wParam);

@@ -99,6 +99,8 @@ class MainWindow : public FormView {
 
     void createControls(HWND hwnd);
     void applyDpi(int dpi);
+    // Hands the fonts to the controls that draw their own text.
+    void giveFonts(bool redraw);
     void layoutControls();
     void paintPanel(HWND panel, HDC dc);
     void drawButton(const DRAWITEMSTRUCT& item);
@@ -132,11 +134,14 @@ class MainWindow : public FormView {
 
     UniqueBrush panel4Brush;
     UniqueBrush panel5Brush;
-    UniqueFont windowFont;
-    UniqueFont captionFont;  // Panel4, Label2 and the buttons
-    UniqueFont panel5Font;
-    UniqueFont folderFont;  // edtKsvInstallPath
-    UniqueFont statusFont;
+    struct Fonts {
+        UniqueFont window;
+        UniqueFont caption;  // Panel4, Label2 and the buttons
+        UniqueFont panel5;
+        UniqueFont folder;  // edtKsvInstallPath
+        UniqueFont status;
+    };
+    Fonts fonts;
     UniqueIcon folderGlyph;
     UniqueIcon startGlyph;
 
