@@ -11,6 +11,8 @@ inline constexpr char16_t kBanner[] = u"利用者ソフト　データ統合プ�
 inline constexpr char16_t kFolderLabel[] = u"インストールフォルダ : ";
 inline constexpr char16_t kFolderButton[] = u"フォルダ選択";
 inline constexpr char16_t kStartButton[] = u"スタート";
+// The window could not be made (Windows): shown in the error box as the program ends.
+inline constexpr char16_t kWindowNotMade[] = u"ウィンドウを作成できませんでした。";
 
 // ---- refusals before anything is opened
 inline constexpr char16_t kGuardRunning[] =

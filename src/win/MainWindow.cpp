@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "model/Text.h"
 #include "run/Messages.h"
 #include "win/Fonts.h"
 #include "win/Resources.h"
@@ -108,7 +109,7 @@ MainWindow::MainWindow(FormEnvironment environment, std::unique_ptr<MessageBoxSe
       runEnded(::CreateEventW(nullptr, TRUE, FALSE, nullptr)),
       core(*this, environment) {
     if (!runEnded || !panel4Brush || !panel5Brush) {
-        throw std::runtime_error("the window's resources could not be made");
+        throw std::runtime_error(toUtf8(msg::kWindowNotMade));
     }
     INITCOMMONCONTROLSEX controls{sizeof controls,
                                   ICC_PROGRESS_CLASS | ICC_BAR_CLASSES | ICC_STANDARD_CLASSES};
@@ -133,7 +134,7 @@ MainWindow::MainWindow(FormEnvironment environment, std::unique_ptr<MessageBoxSe
                                         WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, CW_USEDEFAULT,
                                         CW_USEDEFAULT, 100, 100, nullptr, nullptr, module(), this);
     if (hwnd == nullptr) {
-        throw std::runtime_error("the window could not be made");
+        throw std::runtime_error(toUtf8(msg::kWindowNotMade));
     }
     window.reset(hwnd);
     applyDpi(dpiOfWindow(hwnd));
@@ -171,7 +172,7 @@ void MainWindow::createControls(HWND hwnd) {
             exStyle, windowClass, wide(text), WS_CHILD | WS_VISIBLE | style, 0, 0, 0, 0, parent,
             reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), module(), this);
         if (control == nullptr) {
-            throw std::runtime_error("a control of the window could not be made");
+            throw std::runtime_error(toUtf8(msg::kWindowNotMade));
         }
         return control;
     };

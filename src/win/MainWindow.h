@@ -61,7 +61,8 @@ inline constexpr unsigned kProgressRepaintMs = 33;
 class MainWindow : public FormView {
   public:
     // Null services mean MessageBoxW and the system's folder dialog. The window is made hidden,
-    // sized for the DPI of its monitor and centred on that monitor's work area.
+    // sized for the DPI of its monitor and centred on that monitor's work area. Throws
+    // std::runtime_error (its text msg::kWindowNotMade, in UTF-8) when the window cannot be made.
     explicit MainWindow(FormEnvironment environment,
                         std::unique_ptr<MessageBoxService> messages = nullptr,
                         std::unique_ptr<FolderDialogService> folders = nullptr);
