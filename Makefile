@@ -1,11 +1,12 @@
 # The two commands of the README: `make demo` and `make test`. Both install what is missing first.
 BUILD      ?= build
 TEST_BUILD ?= build-test
+TEST_BUILD_WIN ?= build-test-win
 DEMO_DIR   ?= demo
 WIN_BUILD  ?= build-windows
 JOBS       ?= $(shell nproc)
 
-.PHONY: deps build demo test bench screenshot windows windows-build clean
+.PHONY: deps build demo test test-linux test-windows bench screenshot windows windows-build clean
 
 deps:
 	@bash scripts/install-deps.sh
@@ -17,11 +18,23 @@ build: deps
 demo: build
 	bash scripts/demo.sh $(BUILD) $(DEMO_DIR)
 
+# The Linux tests under AddressSanitizer and UndefinedBehaviorSanitizer, then the Windows tests:
+# built with mingw-w64 and run under wine (scripts/windows-tests.sh). One after the other.
 test: deps
+	$(MAKE) --no-print-directory test-linux
+	$(MAKE) --no-print-directory test-windows
+
+test-linux: deps
 	cmake -S . -B $(TEST_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DDTG_SANITIZE=ON -DDTG_WERROR=ON
 	cmake --build $(TEST_BUILD) -j $(JOBS)
 	cd $(TEST_BUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 		QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
+
+test-windows: deps
+	cmake -S . -B $(TEST_BUILD_WIN) -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+		-DCMAKE_BUILD_TYPE=Debug -DDTG_WERROR=ON
+	cmake --build $(TEST_BUILD_WIN) -j $(JOBS)
+	bash scripts/windows-tests.sh $(TEST_BUILD_WIN) -j $(JOBS)
 
 # The window without a display, rendered into docs/window.png; the Win32 window under wine, into
 # docs/window-windows.png.
@@ -45,4 +58,4 @@ bench: deps
 	JOBS=$(JOBS) bash scripts/bench.sh $(BUILD)
 
 clean:
-	rm -rf $(BUILD) $(TEST_BUILD) $(WIN_BUILD) dist
+	rm -rf $(BUILD) $(TEST_BUILD) $(TEST_BUILD_WIN) $(WIN_BUILD) dist

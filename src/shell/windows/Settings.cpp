@@ -4,7 +4,6 @@
 
 #include <vector>
 
-#include "model/Text.h"
 #include "shell/UniqueFile.h"
 #include "shell/windows/Win32.h"
 
