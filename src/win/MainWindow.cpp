@@ -137,12 +137,28 @@ MainWindow::MainWindow(FormEnvironment environment, std::unique_ptr<MessageBoxSe
         throw std::runtime_error(toUtf8(msg::kWindowNotMade));
     }
     window.reset(hwnd);
-    applyDpi(dpiOfWindow(hwnd));
-    createControls(hwnd);
+    try {
+        applyDpi(dpiOfWindow(hwnd));
+        createControls(hwnd);
+    } catch (...) {
+        destroyWindow();
+        throw;
+    }
     // Focus rectangles and access keys show once the keyboard is used, as in a dialog.
     ::SendMessageW(hwnd, WM_CHANGEUISTATE, MAKEWPARAM(UIS_SET, UISF_HIDEFOCUS | UISF_HIDEACCEL), 0);
     setFolderText(environment.defaultInstallFolder);
     placeCentred();
+}
+
+// The window and its controls go without calling back into this object, which may be only
+// partly made or partly gone.
+void MainWindow::destroyWindow() noexcept {
+    for (const HWND hwnd : {window.get(), Panel4, Panel5, lblStatus}) {
+        if (hwnd != nullptr) {
+            ::SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
+        }
+    }
+    window.reset();
 }
 
 MainWindow::~MainWindow() {
@@ -159,8 +175,7 @@ MainWindow::~MainWindow() {
         }
         worker.join();
     }
-    // The window goes while everything its procedure reads still exists.
-    window.reset();
+    destroyWindow();
 }
 
 // ---- the window and its controls

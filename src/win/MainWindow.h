@@ -99,6 +99,7 @@ class MainWindow : public FormView {
     LRESULT handlePanelMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
     void createControls(HWND hwnd);
+    void destroyWindow() noexcept;
     void applyDpi(int dpi);
     // Hands the fonts to the controls that draw their own text.
     void giveFonts(bool redraw);
