@@ -1,8 +1,8 @@
 // The backup's copy of a database that SQLite holds locked. SQLite on Windows locks bytes at
 // 1 GiB (its pending, reserved and shared bytes) with LockFileEx, and Windows refuses ReadFile on
 // bytes that another handle has locked; a database larger than 1 GiB has such bytes inside the
-// copied range. The copy reads through mapped views, which such locks do not stop: here the
-// locked bytes lie in a small file, inside and across the views.
+// copied range. The copy reads through mapped views instead: here the locked bytes lie in a
+// small file, inside and across the views, and the copy must still be whole.
 #include <gtest/gtest.h>
 
 #include <windows.h>
