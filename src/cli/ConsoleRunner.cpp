@@ -2,21 +2,14 @@
 
 #include <CLI/CLI.hpp>
 
-#include <signal.h>
-#include <unistd.h>
-
-#include <atomic>
-#include <cerrno>
 #include <chrono>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <optional>
 #include <ostream>
 #include <string>
 #include <utility>
 
+#include "cli/ConsolePlatform.h"
 #include "cli/Summary.h"
 #include "model/Text.h"
 #include "run/Messages.h"
@@ -188,65 +181,6 @@ class ConsoleView : public FormView {
     std::u16string folder;
 };
 
-// The form that a signal stops and the signal that came. The handler only stores to these and
-// to the form's stop flag, all lock-free atomics.
-std::atomic<MainForm*> stoppableForm{nullptr};
-std::atomic<int> stopSignal{0};
-static_assert(std::atomic<MainForm*>::is_always_lock_free);
-static_assert(std::atomic<int>::is_always_lock_free);
-
-void onStopSignal(int signal) {
-    stopSignal.store(signal);
-    if (MainForm* form = stoppableForm.load()) {
-        form->requestStop(signal == SIGTERM ? kExitStoppedByTerminate : kExitStoppedByInterrupt);
-    }
-}
-
-// SIGINT and SIGTERM ask `form` to stop while this lives; the handlers that were there before
-// are put back when it goes. A signal that was ignored when the program started (a run in the
-// background of a script, or under nohup) stays ignored. Runs do not nest, so one at a time.
-class StopOnSignals {
-  public:
-    explicit StopOnSignals(MainForm& form) {
-        stopSignal.store(0);
-        stoppableForm.store(&form);
-        installedInt = install(SIGINT, previousInt);
-        installedTerm = install(SIGTERM, previousTerm);
-    }
-    ~StopOnSignals() {
-        if (installedTerm) {
-            ::sigaction(SIGTERM, &previousTerm, nullptr);
-        }
-        if (installedInt) {
-            ::sigaction(SIGINT, &previousInt, nullptr);
-        }
-        stoppableForm.store(nullptr);
-    }
-    StopOnSignals(const StopOnSignals&) = delete;
-    StopOnSignals& operator=(const StopOnSignals&) = delete;
-
-    // The signal that asked for the stop, 0 when none came.
-    int received() const { return stopSignal.load(); }
-
-  private:
-    static bool install(int signal, struct sigaction& previous) {
-        if (::sigaction(signal, nullptr, &previous) != 0 || previous.sa_handler == SIG_IGN) {
-            return false;
-        }
-        struct sigaction action {};
-        action.sa_handler = onStopSignal;
-        sigemptyset(&action.sa_mask);
-        // Interrupted system calls go on; the run notices the stop at its next row.
-        action.sa_flags = SA_RESTART;
-        return ::sigaction(signal, &action, nullptr) == 0;
-    }
-
-    struct sigaction previousInt {};
-    struct sigaction previousTerm {};
-    bool installedInt = false;
-    bool installedTerm = false;
-};
-
 // The window program's settings file beside this program: both programs read the same one. A
 // program path without a folder was found through PATH; the system then tells where it lies.
 std::string defaultSettingsPath(const std::string& programPath) {
@@ -257,18 +191,10 @@ std::string defaultSettingsPath(const std::string& programPath) {
 
 // Why the settings file named on the command line cannot be read, or nothing when it can.
 std::optional<std::string> unreadableReason(const std::string& path) {
-    if (::access(path.c_str(), R_OK) != 0) {
-        return std::strerror(errno);
-    }
-    std::error_code error;
-    if (std::filesystem::is_directory(path, error)) {
+    if (directoryExists(fromUtf8(path))) {
         return "is a folder";
     }
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        return "cannot be opened";
-    }
-    return std::nullopt;
+    return readAccessProblem(path);
 }
 
 constexpr char kUsageLine[] = "Usage: dtg-integrate-cli [OPTIONS] [FOLDER]\n";
@@ -330,7 +256,7 @@ int runConsole(const std::vector<std::string>& args, const std::string& programP
         }
     }
 
-    const bool terminal = &err == &std::cerr && ::isatty(STDERR_FILENO) == 1;
+    const bool terminal = &err == &std::cerr && errorStreamIsTerminal();
     ConsoleView::Progress progress = ConsoleView::Progress::Off;
     if (!progressOff && (progressOn || terminal)) {
         progress = terminal ? ConsoleView::Progress::InPlace : ConsoleView::Progress::Lines;
@@ -347,7 +273,7 @@ int runConsole(const std::vector<std::string>& args, const std::string& programP
     }
     int status = kExitRefused;
     {
-        StopOnSignals signals(form);
+        const StopRequests stopRequests(form);
         form.startClicked(StartOptions{.dryRun = dryRun});
         status = form.lastReport().exitStatus();
     }

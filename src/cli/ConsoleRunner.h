@@ -1,9 +1,9 @@
 // The console program: runs exactly what the Start button runs, prints every message to the
 // error stream and answers an exit status. Takes its streams, so that tests run it in-process.
 //
-// While a run goes on, SIGINT and SIGTERM ask it to stop (it rolls back and exits 130 or 143);
-// the handlers that were installed before are put back when the run ends. Nothing is thrown: a
-// failure of any kind ends in an exit status.
+// While a run goes on, SIGINT and SIGTERM (on Windows Ctrl-C and Ctrl-Break) ask it to stop: it
+// rolls back and exits 130 or 143 (see ConsolePlatform.h). Nothing is thrown: a failure of any
+// kind ends in an exit status.
 #pragma once
 
 #include <iosfwd>

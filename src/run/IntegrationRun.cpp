@@ -1,9 +1,9 @@
 #include "run/IntegrationRun.h"
 
 #include <filesystem>
-#include <unordered_set>
 #include <string>
 #include <system_error>
+#include <unordered_set>
 #include <utility>
 
 #include "model/RowReader.h"
@@ -119,14 +119,16 @@ std::optional<LockFailure> IntegrationRun::lockKsv(const std::u16string& path16,
             transaction.emplace(ksv, "BEGIN IMMEDIATE;");
             ksv.queryText("SELECT count(*) FROM sqlite_master;");
             std::error_code missing;
-            locked = !wal || std::filesystem::file_size(path + "-wal", missing) == 0 || missing;
+            // The path as UTF-8 explicitly: a plain string is in the system's code page on
+            // Windows.
+            const std::filesystem::path log(std::u8string(path.begin(), path.end()) + u8"-wal");
+            locked = !wal || std::filesystem::file_size(log, missing) == 0 || missing;
             if (!locked) {
                 transaction.reset();
             }
         }
         if (!locked) {
-            throw SqliteException(5,
-                                  "PRAGMA wal_checkpoint(TRUNCATE); the log was written again");
+            throw SqliteException(5, "PRAGMA wal_checkpoint(TRUNCATE); the log was written again");
         }
     } catch (const SqliteException& e) {
         transaction.reset();
@@ -261,13 +263,13 @@ void IntegrationRun::integrate() {
 
     // Load, in this order; a read that throws ends the run.
     report.currentTable = TableId::Group;
-    std::vector<Row> dtgGroups = readRows(dtg, tableSpec(TableId::Group),
-                                          report.table(TableId::Group).dtg);
+    std::vector<Row> dtgGroups =
+        readRows(dtg, tableSpec(TableId::Group), report.table(TableId::Group).dtg);
     std::vector<Row> ksvGroups =
         readRows(ksv, tableSpec(TableId::Group), report.ksvTable(KsvTableId::Group));
     report.currentTable = TableId::Driver;
-    std::vector<Row> dtgDrivers = readRows(dtg, tableSpec(TableId::Driver),
-                                           report.table(TableId::Driver).dtg);
+    std::vector<Row> dtgDrivers =
+        readRows(dtg, tableSpec(TableId::Driver), report.table(TableId::Driver).dtg);
     std::vector<Row> ksvDrivers =
         readRows(ksv, tableSpec(TableId::Driver), report.ksvTable(KsvTableId::Driver));
     report.currentTable = TableId::Car;

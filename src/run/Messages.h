@@ -11,6 +11,8 @@ inline constexpr char16_t kBanner[] = u"利用者ソフト　データ統合プ�
 inline constexpr char16_t kFolderLabel[] = u"インストールフォルダ : ";
 inline constexpr char16_t kFolderButton[] = u"フォルダ選択";
 inline constexpr char16_t kStartButton[] = u"スタート";
+// The window could not be made (Windows): shown in the error box as the program ends.
+inline constexpr char16_t kWindowNotMade[] = u"ウィンドウを作成できませんでした。";
 
 // ---- refusals before anything is opened
 inline constexpr char16_t kGuardRunning[] =
@@ -50,6 +52,8 @@ inline constexpr char16_t kStatusSeparator[] = u"　";
 inline constexpr char16_t kRowsUnit[] = u" 行";
 inline constexpr char16_t kElapsed[] = u"経過 ";
 inline constexpr char16_t kDryRunDone[] = u"確認のみ：データを統合できます。何も変更していません。";
+// The sample status line of the window's pictures in the documentation.
+inline constexpr char16_t kSampleStatus[] = u"グループ (1/10)　1,234 / 5,000 行　経過 0:03";
 
 // ---- waiting for another program
 inline constexpr char16_t kWaitingForKsv[] = u"待機中（KSV_DTG.DBを他のプログラムが使用中）";

@@ -1,34 +1,25 @@
 #include "shell/Backup.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
 #include <ctime>
 #include <exception>
 #include <filesystem>
 #include <string>
-#include <memory>
 #include <string_view>
 #include <system_error>
 #include <utility>
 
 #include "model/Text.h"
 #include "run/Messages.h"
+#include "shell/BackupFiles.h"
 #include "shell/FileSystem.h"
+#include "shell/LocalTime.h"
 #include "shell/MappedCopy.h"
-#include "shell/UniqueFd.h"
+#include "shell/UniqueFile.h"
 
 namespace dtg {
 
 namespace {
-
-std::string systemText(int error) {
-    return std::generic_category().message(error);
-}
 
 // "YYMMDDHHNNSS" of a local time.
 std::string stampOf(const std::tm& time) {
@@ -36,11 +27,6 @@ std::string stampOf(const std::tm& time) {
     std::snprintf(text, sizeof text, "%02d%02d%02d%02d%02d%02d", (time.tm_year % 100 + 100) % 100,
                   time.tm_mon + 1, time.tm_mday, time.tm_hour, time.tm_min, time.tm_sec);
     return text;
-}
-
-bool pathExists(const std::string& path) {
-    struct stat info {};
-    return ::lstat(path.c_str(), &info) == 0 || errno != ENOENT;
 }
 
 // "KSV_DTG_<stamp>.DB", or with "_2", "_3", … when that name is taken.
@@ -81,55 +67,53 @@ class StoppableView : public FormView {
 };
 
 // Copies into `partial`, flushes it and gives it a free backup name; answers the reason of a
-// failure or the empty text. A link, unlike a rename, never replaces a file that appeared under
-// that name in the meantime.
+// failure or the empty text. The name is given without ever replacing a file that appeared under
+// it in the meantime.
 std::string copyThroughPartial(FormView& view, const std::string& ksvPath,
                                const std::string& folder, const std::string& stamp,
                                const std::string& partial, std::string& finalPath,
-                               UniqueFd& source) {
+                               UniqueFile& source) {
     MappedCopy copy = copyFileMapped(view, ksvPath, partial, true, true);
     source = std::move(copy.source);
     if (copy.result != kCopyDone) {
         std::string reason = "copyFileMapped : " + std::to_string(copy.result);
         if (copy.systemError != 0) {
-            reason += " (" + systemText(copy.systemError) + ")";
+            reason += " (" + systemErrorText(copy.systemError) + ")";
         }
         return reason;
     }
     // A backup that a power cut can lose is no backup: the file, then its folder entry.
-    if (::fsync(copy.destination.get()) != 0) {
-        return "fsync : " + systemText(errno);
-    }
-    if (const int error = copy.destination.close(); error != 0) {
-        return "close : " + systemText(error);
+    if (std::string reason = flushAndClose(copy.destination); !reason.empty()) {
+        return reason;
     }
     for (int number = 1;; ++number) {
         finalPath = folder + backupName(stamp, number);
-        if (pathExists(finalPath)) {
+        if (nameTaken(finalPath)) {
             continue;
         }
-        if (::link(partial.c_str(), finalPath.c_str()) == 0) {
+        std::string reason;
+        const Naming naming = nameWithoutReplacing(partial, finalPath, reason);
+        if (naming == Naming::Named) {
             break;
         }
-        if (errno != EEXIST) {
-            const std::string reason = "link : " + systemText(errno);
+        if (naming == Naming::Failed) {
             finalPath.clear();
             return reason;
         }
     }
-    ::unlink(partial.c_str());
-    UniqueFd folderFd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!folderFd.valid() || ::fsync(folderFd.get()) != 0) {
-        return "fsync " + folder + " : " + systemText(errno);
-    }
-    return {};
+    return flushFolder(folder);
+}
+
+// A UTF-8 path for the standard library, which reads a plain string in the system's code page on
+// Windows.
+std::filesystem::path pathOfUtf8(const std::string& path) {
+    return std::filesystem::path(std::u8string(path.begin(), path.end()));
 }
 
 }  // namespace
 
 BackupResult copyBackup(FormView& runView, RunStatus& status, const std::u16string& folder,
-                        const std::u16string& ksvPath,
-                        const std::function<std::tm()>& localTime) {
+                        const std::u16string& ksvPath, const std::function<std::tm()>& localTime) {
     BackupResult result;
     StoppableView view(runView, status);
     status.backup();
@@ -140,8 +124,7 @@ BackupResult copyBackup(FormView& runView, RunStatus& status, const std::u16stri
         if (localTime) {
             now = localTime();
         } else {
-            const std::time_t seconds = std::time(nullptr);
-            ::localtime_r(&seconds, &now);
+            now = localTimeOf(std::time(nullptr));
         }
         const std::string stamp = stampOf(now);
         const std::string databaseFolder = toUtf8(databaseFolderPath(folder, u""));
@@ -157,15 +140,16 @@ BackupResult copyBackup(FormView& runView, RunStatus& status, const std::u16stri
         result.reason = "unknown error";
     }
     if (!partial.empty()) {
-        ::unlink(partial.c_str());
+        removeFile(partial);
     }
     if (result.reason.empty()) {
         result.path = fromUtf8(finalPath);
         std::error_code unknown;
-        result.bytes = static_cast<int64_t>(std::filesystem::file_size(finalPath, unknown));
+        result.bytes =
+            static_cast<int64_t>(std::filesystem::file_size(pathOfUtf8(finalPath), unknown));
     } else if (!finalPath.empty()) {
         // Named, but its folder entry could not be made durable: not a backup to rely on.
-        ::unlink(finalPath.c_str());
+        removeFile(finalPath);
     }
     return result;
 }
@@ -173,14 +157,10 @@ BackupResult copyBackup(FormView& runView, RunStatus& status, const std::u16stri
 void removeLeftoverPartials(const std::u16string& folder) noexcept {
     try {
         const std::string databaseFolder = toUtf8(databaseFolderPath(folder, u""));
-        std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(databaseFolder.c_str()), ::closedir);
-        if (!dir) {
-            return;
-        }
-        while (const dirent* entry = ::readdir(dir.get())) {
-            const std::string_view name = entry->d_name;
-            if (name.starts_with("KSV_DTG_") && name.ends_with(std::string(".DB") + std::string(kPartialSuffix))) {
-                ::unlink((databaseFolder + std::string(name)).c_str());
+        const std::string suffix = ".DB" + std::string(kPartialSuffix);
+        for (const std::string& name : folderEntries(databaseFolder)) {
+            if (name.starts_with("KSV_DTG_") && name.ends_with(suffix)) {
+                removeFile(databaseFolder + name);
             }
         }
     } catch (...) {

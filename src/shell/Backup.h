@@ -12,19 +12,19 @@
 
 #include "run/FormView.h"
 #include "run/RunStatus.h"
-#include "shell/UniqueFd.h"
+#include "shell/UniqueFile.h"
 
 namespace dtg {
 
 struct BackupResult {
-    std::u16string path;  // the backup's final path; empty when it failed
-    int64_t bytes = 0;    // its size
-    std::string reason;   // why it failed
+    std::u16string path;   // the backup's final path; empty when it failed
+    int64_t bytes = 0;     // its size
+    std::string reason;    // why it failed
     bool stopped = false;  // it failed because the user asked the run to stop
-    // The copy's descriptor of the KSV file. Closing any descriptor of a file drops every POSIX
-    // lock the process holds on it, the run's write lock included: the caller keeps this open
-    // until the run's connection has been closed.
-    UniqueFd source;
+    // The copy's handle of the KSV file. Under POSIX, closing any descriptor of a file drops
+    // every lock the process holds on it, the run's write lock included: the caller keeps this
+    // open until the run's connection has been closed.
+    UniqueFile source;
 };
 
 // Copies `ksvPath` into the database folder of `folder`; `localTime` is the clock of the stamp
@@ -33,8 +33,7 @@ struct BackupResult {
 // after the view being copied. On failure the temporary file is removed and nothing is left
 // under a backup name. Throws nothing but std::bad_alloc.
 BackupResult copyBackup(FormView& view, RunStatus& status, const std::u16string& folder,
-                        const std::u16string& ksvPath,
-                        const std::function<std::tm()>& localTime);
+                        const std::u16string& ksvPath, const std::function<std::tm()>& localTime);
 
 // Removes "KSV_DTG_*.DB.partial" files left in the database folder of `folder` by a run that was
 // killed while it copied. Never throws.

@@ -1,14 +1,14 @@
-// The file copy of the backup: one file into another through memory-mapped views of 128 KiB,
-// moving the progress indicator once per view. Every view starts at a multiple of the chunk size
-// and at most one view pair is mapped at a time. The result is a code, never an exception, and
-// the copy shows no message of its own.
+// The file copy of the backup: one file into another through memory-mapped views of 128 KiB
+// (mmap, or CreateFileMappingW and MapViewOfFile on Windows), moving the progress indicator once
+// per view. Every view starts at a multiple of the chunk size and at most one view pair is mapped
+// at a time. The result is a code, never an exception, and the copy shows no message of its own.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
 #include "run/FormView.h"
-#include "shell/UniqueFd.h"
+#include "shell/UniqueFile.h"
 
 namespace dtg {
 
@@ -25,12 +25,12 @@ inline constexpr int32_t kCopyLengthNotSet = -5;
 inline constexpr int32_t kCopyMappingFailed = -6;
 inline constexpr int32_t kCopyViewFailed = -7;
 
-// What a copy did. The descriptors are filled only when the caller asked to keep them.
+// What a copy did. The files are filled only when the caller asked to keep them.
 struct MappedCopy {
     int32_t result = kCopyDone;
-    int systemError = 0;   // errno of the step that failed; 0 when none
-    UniqueFd source;       // read-only descriptor of the source
-    UniqueFd destination;  // read-write descriptor of the destination
+    int systemError = 0;     // errno (GetLastError() on Windows) of the step that failed; 0: none
+    UniqueFile source;       // the source, open for reading
+    UniqueFile destination;  // the destination, open for reading and writing
 };
 
 // Copies the file `source` into `destination` (UTF-8 paths). An existing destination is
@@ -40,10 +40,12 @@ struct MappedCopy {
 // low 32 bits), the position to the view index after each view and to 0 at the end, on every
 // path.
 //
-// With keepOpen false every descriptor is closed before the call returns. With keepOpen true the
-// descriptors that were opened are handed back in the result and the caller owns them: a caller
-// that holds an advisory lock on the source through another descriptor must not lose it by a
-// close here, and may flush the destination before closing it.
+// With keepOpen false every file is closed before the call returns. With keepOpen true the files
+// that were opened are handed back in the result and the caller owns them: a caller that holds
+// a POSIX advisory lock on the source through another descriptor must not lose it by a close
+// here, and may flush the destination before closing it. The source is opened so that others may
+// go on reading and writing it (on Windows: shared for reading, writing and deleting); an empty
+// source is never mapped.
 //
 // Throws nothing but std::bad_alloc.
 MappedCopy copyFileMapped(FormView& view, const std::string& source, const std::string& destination,

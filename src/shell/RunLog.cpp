@@ -1,29 +1,33 @@
 #include "shell/RunLog.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <nlohmann/json.hpp>
 
-#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <ctime>
-#include <system_error>
 
 #include "model/Text.h"
 #include "shell/FileSystem.h"
-#include "shell/UniqueFd.h"
+#include "shell/LocalTime.h"
 
 namespace dtg {
 
 namespace {
 
+// "2024-03-15T14:07:09+0900". The offset is worked out here rather than by strftime's %z, which
+// the Windows C runtime fills with the time zone's name.
 std::string localIsoTime(std::chrono::system_clock::time_point when) {
     const std::time_t seconds = std::chrono::system_clock::to_time_t(when);
-    std::tm local{};
-    ::localtime_r(&seconds, &local);
+    const std::tm local = localTimeOf(seconds);
     char text[40];
-    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S%z", &local);
-    return text;
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &local);
+    const long offset = utcOffsetOf(seconds);
+    // Time zones lie within a day of UTC.
+    const int minutes = static_cast<int>(std::labs(offset) / 60 % (24 * 60));
+    char zone[8];
+    std::snprintf(zone, sizeof zone, "%c%02d%02d", offset < 0 ? '-' : '+', minutes / 60,
+                  minutes % 60);
+    return std::string(text) + zone;
 }
 
 }  // namespace
@@ -76,14 +80,8 @@ void appendRunLog(const std::u16string& folder, RunReport& report,
     try {
         const std::string path = toUtf8(databaseFolderPath(folder, u"dtg-integrate.log"));
         const std::string line = runLogLine(report, started, ended) + "\n";
-        UniqueFd log(::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644));
-        if (!log.valid()) {
-            report.logError = path + " : " + std::generic_category().message(errno);
-            return;
-        }
-        // One write of the whole line: lines of runs that end together never interleave.
-        if (::write(log.get(), line.data(), line.size()) != static_cast<ssize_t>(line.size())) {
-            report.logError = path + " : " + std::generic_category().message(errno);
+        if (const int error = appendToFile(path, line); error != 0) {
+            report.logError = path + " : " + systemErrorText(error);
         }
     } catch (const std::exception& e) {
         report.logError = e.what();

@@ -1,5 +1,6 @@
-// The settings file: an INI file beside the program, read only, by the rules of the Windows
-// profile reader (GetPrivateProfileStringW):
+// The settings file: an INI file beside the program, read only. On Windows the system's own
+// profile reader (GetPrivateProfileStringW) reads it; elsewhere it is read by that reader's
+// rules:
 // - The text is UTF-8 with a byte-order mark, UTF-16 with a byte-order mark (little or big
 //   endian), or else UTF-8 when its bytes are valid UTF-8 and CP932 (Shift-JIS, as Windows writes
 //   it under a Japanese system) when they are not. Bytes that do not decode read as U+FFFD.
@@ -34,16 +35,22 @@ inline constexpr std::size_t kSettingsFileLimit = 16u * 1024u * 1024u;
 // Reads the value of `key` in `section` of the INI file `path` (UTF-8 path): the first such
 // entry of the first section of that name. A missing or unreadable file, a missing section or
 // key, or a key without '=' gives `defaultValue`; a key that is present with an empty value gives
-// the empty text. The file is opened, read and closed within the call; nothing is cached. Throws
-// std::bad_alloc only.
+// the empty text. The file is read anew by every call. On Windows the value is what the profile
+// reader gives (a file without byte-order mark is then in the system's code page, CP932 under a
+// Japanese system), cut to kSettingValueLimit characters in the same way. Throws std::bad_alloc
+// only.
 std::u16string readIniValue(const std::string& path, std::u16string_view section,
                             std::u16string_view key, const std::u16string& defaultValue);
 
 // Why the settings file `path` cannot be read, in plain English from the system's error
 // ("No such file or directory", "Permission denied", "Is a directory", "File too large" for a
-// file over kSettingsFileLimit); nothing when it opens and reads to its end. Whatever reads
-// says nothing about its content: any text decodes. Throws std::bad_alloc only.
+// file over kSettingsFileLimit; on Windows the system's English text of other errors); nothing
+// when it opens and reads to its end. Whatever reads says nothing about its content: any text
+// decodes. Throws std::bad_alloc only.
 std::optional<std::string> settingsFileProblem(const std::string& path);
+
+// The first kSettingValueLimit characters of a value, never half of a surrogate pair.
+std::u16string cutSettingValue(std::u16string_view value);
 
 // The settings file of a program: `programPath` with the extension of its file name replaced by
 // ".INI", or ".INI" appended when the file name has none ("/opt/x/dtg-integrate" gives

@@ -154,7 +154,7 @@ TEST(ConsoleSettingsTest, SettingsInCp932AndUtf16NameTheFolder) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TempDir dir;
-        const fs::path site = dir.path() / "データ";
+        const fs::path site = dir.path() / u8"データ";
         test::makeInstallFolder(site, test::workRow(1, "w"));
         const fs::path settings = dir.path() / "s.INI";
         writeFile(settings, c.encode(dir.str()));

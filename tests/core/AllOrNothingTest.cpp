@@ -3,9 +3,11 @@
 // refused before anything is touched.
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <filesystem>
@@ -25,13 +27,11 @@ using test::TempDir;
 
 namespace fs = std::filesystem;
 
-
-
 TEST(AllOrNothingTest, AStopInTheSeventhTableLeavesTheKsvDatabaseAsItWas) {
     TempDir dir;
-    const test::InstallFolder folder = test::makeInstallFolder(
-        dir.path(), test::oneRowEachTable() + "DROP TABLE TBL_EVENT_DATA;",
-        "INSERT INTO TBL_WORK_INFO VALUES (5, 'old', 'old', 'old');");
+    const test::InstallFolder folder =
+        test::makeInstallFolder(dir.path(), test::oneRowEachTable() + "DROP TABLE TBL_EVENT_DATA;",
+                                "INSERT INTO TBL_WORK_INFO VALUES (5, 'old', 'old', 'old');");
     const std::string before = test::fileBytes(folder.ksv);
 
     RecordingView view;
@@ -52,11 +52,14 @@ TEST(AllOrNothingTest, AStopInTheSeventhTableLeavesTheKsvDatabaseAsItWas) {
     EXPECT_TRUE(test::fileBytes(test::utf8(report.backupPath)) == before) << "the backup stays";
 }
 
+// fork and SIGKILL: POSIX only. The journal that a killed run leaves is SQLite's own, the same on
+// Windows.
+#ifndef _WIN32
 TEST(AllOrNothingTest, AProcessKilledInTheLastTableLeavesNothingBehindOnceReopened) {
     TempDir dir;
-    const test::InstallFolder folder = test::makeInstallFolder(
-        dir.path(), test::oneRowEachTable() + test::locationRows(3000),
-        "INSERT INTO TBL_WORK_INFO VALUES (5, 'old', 'old', 'old');");
+    const test::InstallFolder folder =
+        test::makeInstallFolder(dir.path(), test::oneRowEachTable() + test::locationRows(3000),
+                                "INSERT INTO TBL_WORK_INFO VALUES (5, 'old', 'old', 'old');");
     const std::string before = test::fileBytes(folder.ksv);
 
     const pid_t child = ::fork();
@@ -90,12 +93,18 @@ TEST(AllOrNothingTest, AProcessKilledInTheLastTableLeavesNothingBehindOnceReopen
     EXPECT_EQ(test::queryValue(folder.ksv, "SELECT count(*) FROM TBL_LOG_LOCATION"), "3000");
     EXPECT_EQ(test::queryValue(folder.ksv, "SELECT group_concat(SEQ) FROM TBL_WORK_INFO"), "5,6");
 }
+#endif
 
 TEST(AllOrNothingTest, OneFileUnderBothNamesIsRefusedBeforeTheBackup) {
     TempDir dir;
     const test::InstallFolder folder = test::makeInstallFolder(dir.path(), test::oneRowEachTable());
     fs::remove(folder.ksv);
+#ifdef _WIN32
+    // A symbolic link needs a privilege on Windows; a second name of the file is the same case.
+    fs::create_hard_link(folder.dtg, folder.ksv);
+#else
     fs::create_symlink(folder.dtg, folder.ksv);
+#endif
     const std::string before = test::fileBytes(folder.dtg);
 
     RecordingView view;

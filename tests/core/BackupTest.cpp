@@ -4,13 +4,16 @@
 // backup cannot be made.
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +21,7 @@
 #include <iterator>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Fixtures.h"
@@ -92,87 +96,95 @@ RunReport startAt(const fs::path& root, RecordingView& view, const std::tm& time
     return test::runStart(root, view, [time] { return time; });
 }
 
+struct CopyCase {
+    std::string name;
+    std::optional<std::size_t> source;       // nothing: no source file
+    std::optional<std::string> destination;  // nothing: no destination file
+    bool overwrite;
+    int32_t result;
+    std::vector<int32_t> maxima;
+    std::vector<int32_t> positions;
+    bool destinationIsCopy;  // else: as before the copy
+};
 
-TEST(MappedCopyTest, ContentsResultsAndProgress) {
-    struct Case {
-        const char* name;
-        std::optional<std::size_t> source;       // nothing: no source file
-        std::optional<std::string> destination;  // nothing: no destination file
-        bool overwrite;
-        int32_t result;
-        std::vector<int32_t> maxima;
-        std::vector<int32_t> positions;
-        bool destinationIsCopy;  // else: as before the copy
-    };
-    const Case cases[] = {
-        {"empty source", 0, std::nullopt, true, 0, {0}, {0}, true},
-        {"less than one chunk", 1000, std::nullopt, true, 0, {0}, {0, 0}, true},
-        {"one chunk and a few bytes", kChunk + 5, std::nullopt, true, 0, {1}, {0, 1, 0}, true},
-        {"exactly two chunks", 2 * kChunk, std::nullopt, true, 0, {2}, {0, 1, 0}, true},
-        {"five chunks and one byte",
-         5 * kChunk + 1,
-         std::nullopt,
-         true,
-         0,
-         {5},
-         {0, 1, 2, 3, 4, 5, 0},
-         true},
-        {"longer destination, overwrite",
-         kChunk + 5,
-         std::string(3 * kChunk + 17, 'z'),
-         true,
-         0,
-         {1},
-         {0, 1, 0},
-         true},
-        {"empty source over a destination", 0, std::string(100, 'z'), true, 0, {0}, {0}, true},
-        {"existing destination, no overwrite",
-         1000,
-         std::string("keep me"),
-         false,
-         -2,
-         {},
-         {0},
-         false},
-        {"missing source", std::nullopt, std::nullopt, true, -1, {}, {0}, false},
-        {"missing source, existing destination",
-         std::nullopt,
-         std::string("keep me"),
-         true,
-         -1,
-         {},
-         {0},
-         false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        TempDir dir;
-        const fs::path source = dir.path() / "source.DB";
-        const fs::path destination = dir.path() / "destination.DB";
-        if (c.source) {
-            writeFile(source, patterned(*c.source));
-        }
-        if (c.destination) {
-            writeFile(destination, *c.destination);
-        }
-        RecordingView view;
-        EXPECT_EQ(
-            copyFileMapped(view, source.string(), destination.string(), c.overwrite, false).result,
-            c.result);
-        EXPECT_EQ(view.progressMaxima(), c.maxima);
-        EXPECT_EQ(view.progressPositions(), c.positions);
-        EXPECT_TRUE(view.messages().empty());
-        const std::optional<std::string> after = readFile(destination);
-        if (c.destinationIsCopy) {
-            ASSERT_TRUE(after.has_value());
-            EXPECT_EQ(after->size(), *c.source);
-            EXPECT_TRUE(*after == patterned(*c.source)) << "not an exact copy";
-        } else {
-            EXPECT_EQ(after, c.destination);
-        }
-        EXPECT_EQ(readFile(source), c.source ? std::optional(patterned(*c.source)) : std::nullopt);
-    }
+void PrintTo(const CopyCase& c, std::ostream* out) {
+    *out << c.name;
 }
+
+class MappedCopyTest : public ::testing::TestWithParam<CopyCase> {};
+
+TEST_P(MappedCopyTest, ContentsResultsAndProgress) {
+    const CopyCase& c = GetParam();
+    TempDir dir;
+    const fs::path source = dir.path() / "source.DB";
+    const fs::path destination = dir.path() / "destination.DB";
+    if (c.source) {
+        writeFile(source, patterned(*c.source));
+    }
+    if (c.destination) {
+        writeFile(destination, *c.destination);
+    }
+    RecordingView view;
+    EXPECT_EQ(
+        copyFileMapped(view, source.string(), destination.string(), c.overwrite, false).result,
+        c.result);
+    EXPECT_EQ(view.progressMaxima(), c.maxima);
+    EXPECT_EQ(view.progressPositions(), c.positions);
+    EXPECT_TRUE(view.messages().empty());
+    const std::optional<std::string> after = readFile(destination);
+    if (c.destinationIsCopy) {
+        ASSERT_TRUE(after.has_value());
+        EXPECT_EQ(after->size(), *c.source);
+        EXPECT_TRUE(*after == patterned(*c.source)) << "not an exact copy";
+    } else {
+        EXPECT_EQ(after, c.destination);
+    }
+    EXPECT_EQ(readFile(source), c.source ? std::optional(patterned(*c.source)) : std::nullopt);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MappedCopyTest,
+    ::testing::Values(
+        // An empty file cannot be mapped; it is copied without a view.
+        CopyCase{"EmptySource", 0, std::nullopt, true, 0, {0}, {0}, true},
+        CopyCase{"LessThanOneChunk", 1000, std::nullopt, true, 0, {0}, {0, 0}, true},
+        CopyCase{"OneChunkAndAFewBytes", kChunk + 5, std::nullopt, true, 0, {1}, {0, 1, 0}, true},
+        CopyCase{"ExactlyTwoChunks", 2 * kChunk, std::nullopt, true, 0, {2}, {0, 1, 0}, true},
+        CopyCase{"FiveChunksAndOneByte",
+                 5 * kChunk + 1,
+                 std::nullopt,
+                 true,
+                 0,
+                 {5},
+                 {0, 1, 2, 3, 4, 5, 0},
+                 true},
+        CopyCase{"LongerDestinationOverwritten",
+                 kChunk + 5,
+                 std::string(3 * kChunk + 17, 'z'),
+                 true,
+                 0,
+                 {1},
+                 {0, 1, 0},
+                 true},
+        CopyCase{"EmptySourceOverADestination", 0, std::string(100, 'z'), true, 0, {0}, {0}, true},
+        CopyCase{"ExistingDestinationNoOverwrite",
+                 1000,
+                 std::string("keep me"),
+                 false,
+                 -2,
+                 {},
+                 {0},
+                 false},
+        CopyCase{"MissingSource", std::nullopt, std::nullopt, true, -1, {}, {0}, false},
+        CopyCase{"MissingSourceExistingDestination",
+                 std::nullopt,
+                 std::string("keep me"),
+                 true,
+                 -1,
+                 {},
+                 {0},
+                 false}),
+    test::CaseName());
 
 TEST(MappedCopyTest, FilesThatCannotTakePart) {
     struct Case {
@@ -205,7 +217,12 @@ TEST(MappedCopyTest, FilesThatCannotTakePart) {
         {"destination is the source itself",
          [](const fs::path& dir) {
              writeFile(dir / "source.DB", patterned(kChunk + 5));
+#ifdef _WIN32
+             // A symbolic link needs a privilege on Windows; a second name is the same case.
+             fs::create_hard_link(dir / "source.DB", dir / "link.DB");
+#else
              fs::create_symlink(dir / "source.DB", dir / "link.DB");
+#endif
              return std::pair(dir / "source.DB", dir / "link.DB");
          },
          -3},
@@ -266,9 +283,9 @@ TEST(BackupTest, RunsInOneSecondLeaveOneWholeBackupEachAndTheFirstIsTheOriginal)
         ASSERT_EQ(report.outcome, RunOutcome::Completed) << run;
         backups.push_back(fs::path(utf8(report.backupPath)).filename().string());
     }
-    EXPECT_EQ(backups, (std::vector<std::string>{"KSV_DTG_240315140709.DB",
-                                                 "KSV_DTG_240315140709_2.DB",
-                                                 "KSV_DTG_240315140709_3.DB"}));
+    EXPECT_EQ(backups,
+              (std::vector<std::string>{"KSV_DTG_240315140709.DB", "KSV_DTG_240315140709_2.DB",
+                                        "KSV_DTG_240315140709_3.DB"}));
     const fs::path folder = install.root / "quilm_sqlite_db";
     EXPECT_TRUE(readFile(folder / backups[0]) == original);
     for (std::size_t i = 0; i < backups.size(); ++i) {
@@ -291,6 +308,8 @@ TEST(BackupTest, ANameTakenByAnythingIsPassedOver) {
     EXPECT_TRUE(readFile(utf8(*made)) == readFile(install.ksv));
 }
 
+// A limit on the size of the files a process writes: POSIX only.
+#ifndef _WIN32
 TEST(BackupTest, ACopyThatFailsPartWayLeavesNoFileUnderABackupName) {
     TempDir dir;
     const test::InstallFolder install = test::makeInstallFolder(
@@ -316,6 +335,7 @@ TEST(BackupTest, ACopyThatFailsPartWayLeavesNoFileUnderABackupName) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the copy must fail";
     EXPECT_EQ(test::fileNames(install.root / "quilm_sqlite_db"), filesBefore);
 }
+#endif
 
 TEST(BackupTest, APartialFileLeftByAKilledRunIsRemoved) {
     TempDir dir;
@@ -326,10 +346,10 @@ TEST(BackupTest, APartialFileLeftByAKilledRunIsRemoved) {
     RecordingView view;
     const RunReport report = startAt(dir.path(), view, localTime(2024, 3, 15, 14, 7, 9));
     EXPECT_EQ(report.outcome, RunOutcome::Completed);
-    EXPECT_EQ(test::fileNames(folder),
-              (std::vector<std::string>{"KSV_DTG.DB", "KSV_DTG_240101000000.DB",
-                                        "KSV_DTG_240315140709.DB", "QUILM_DTG.DB",
-                                        "dtg-integrate.log"}));
+    EXPECT_EQ(
+        test::fileNames(folder),
+        (std::vector<std::string>{"KSV_DTG.DB", "KSV_DTG_240101000000.DB",
+                                  "KSV_DTG_240315140709.DB", "QUILM_DTG.DB", "dtg-integrate.log"}));
 }
 
 TEST(BackupTest, AnEmptyKsvFileIsBackedUpEmpty) {
@@ -366,8 +386,66 @@ TEST(BackupTest, CommittedRowsStillInTheWriteAheadLogAreInTheBackup) {
     writer.close();
 }
 
-// A second process that commits rows one by one into the database until it is stopped or has
-// written its bound; stopped and reaped by its pid.
+// Rows committed one by one into the database until it is stopped or has written its bound.
+void writeRows(const fs::path& database, const std::function<void()>& onFirst,
+               const std::function<bool()>& stop) {
+    Database db;
+    db.open(database.string());
+    db.execute("PRAGMA synchronous=OFF;");
+    for (int i = 0; i < 20000 && !stop(); ++i) {
+        db.execute(
+            "INSERT INTO EXTRA VALUES (randomblob(3000));"
+            "DELETE FROM EXTRA WHERE rowid = (SELECT min(rowid) FROM EXTRA) "
+            "AND (SELECT count(*) FROM EXTRA) > 1500;");
+        if (i == 0) {
+            onFirst();
+        }
+    }
+}
+
+#ifdef _WIN32
+// Another writer: on Windows a lock belongs to the file handle that took it, so a thread with a
+// connection of its own meets the run's locks as another program does.
+class WriterProcess {
+  public:
+    explicit WriterProcess(const fs::path& database) {
+        writer = std::thread([this, database] {
+            try {
+                // A breath between commits, as a process of its own gets from the scheduler;
+                // without it the thread takes the lock back at once, again and again.
+                writeRows(
+                    database, [this] { written = true; },
+                    [this] {
+                        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                        return stopping.load();
+                    });
+            } catch (...) {
+            }
+            ended = true;
+        });
+        while (!written && !ended) {
+            std::this_thread::yield();
+        }
+        started = written;
+    }
+    ~WriterProcess() {
+        stopping = true;
+        writer.join();
+    }
+    WriterProcess(const WriterProcess&) = delete;
+    WriterProcess& operator=(const WriterProcess&) = delete;
+
+    bool started = false;
+
+  private:
+    std::atomic<bool> stopping{false};
+    std::atomic<bool> written{false};
+    std::atomic<bool> ended{false};
+    std::thread writer;
+};
+#else
+// A second process that writes; stopped and reaped by its pid. POSIX locks belong to the
+// process, so the writer must be one of its own.
 class WriterProcess {
   public:
     explicit WriterProcess(const fs::path& database) {
@@ -380,18 +458,8 @@ class WriterProcess {
             ::close(ready[0]);
             int status = 0;
             try {
-                Database db;
-                db.open(database.string());
-                db.execute("PRAGMA synchronous=OFF;");
-                for (int i = 0; i < 20000; ++i) {
-                    db.execute(
-                        "INSERT INTO EXTRA VALUES (randomblob(3000));"
-                        "DELETE FROM EXTRA WHERE rowid = (SELECT min(rowid) FROM EXTRA) "
-                        "AND (SELECT count(*) FROM EXTRA) > 1500;");
-                    if (i == 0) {
-                        (void)!::write(ready[1], "r", 1);
-                    }
-                }
+                writeRows(
+                    database, [&ready] { (void)!::write(ready[1], "r", 1); }, [] { return false; });
             } catch (...) {
                 status = 1;
             }
@@ -416,6 +484,7 @@ class WriterProcess {
   private:
     pid_t pid = -1;
 };
+#endif
 
 TEST(BackupTest, ConsistentWhileAnotherProcessWrites) {
     TempDir dir;

@@ -30,7 +30,7 @@ std::string contentOf(const fs::path& file) {
 
 TEST(ConnectionsTest, AnInstallationFolderWithAJapaneseNameIsIntegrated) {
     TempDir dir;
-    const fs::path root = dir.path() / "日本語フォルダ" / "QUILM_VORANDE Analysis";
+    const fs::path root = dir.path() / u8"日本語フォルダ" / "QUILM_VORANDE Analysis";
     const auto folder = test::makeInstallFolder(root, test::workRow(1, "配送"));
     RecordingView view;
     const RunReport report = test::runStart(root, view);

@@ -3,9 +3,13 @@
 // by another program is waited for (and the user told), up to the time-out.
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <chrono>
@@ -22,6 +26,7 @@
 #include "TestSupport.h"
 #include "db/Database.h"
 #include "shell/MainForm.h"
+#include "shell/UniqueFile.h"
 
 namespace dtg {
 namespace {
@@ -30,8 +35,6 @@ using test::RecordingView;
 using test::TempDir;
 
 namespace fs = std::filesystem;
-
-
 
 // Start on `root` with a short busy time-out.
 RunReport start(const fs::path& root, RecordingView& view, int32_t busyTimeoutMs) {
@@ -92,28 +95,29 @@ TEST_P(KsvRefusalTest, RefusesBeforeAnythingIsCopied) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, KsvRefusalTest,
-    ::testing::Values(
-        RefusalCase{"NotADatabase",
-                    [](const fs::path& ksv) {
-                        test::writeFile(ksv, std::string(4096, 'x'));
-                        return std::function<void()>();
-                    },
-                    "データベースファイルが壊れているか、データベースではありません。"
-                    "ファイルを確認してください。",
-                    "UNKNOWN_ERROR[26]: file is not a database",
-                    {}},
-        RefusalCase{"LockedPastTheTimeOut",
-                    [](const fs::path& ksv) {
-                        // Another connection keeps the write lock for the whole run.
-                        auto other = std::make_shared<Database>();
-                        other->open(ksv.string());
-                        other->execute("BEGIN IMMEDIATE;");
-                        return std::function<void()>([other] { other->execute("ROLLBACK;"); });
-                    },
-                    "KSV_DTG.DBは他のプログラムが使用中です。そのプログラムを終了してから、"
-                    "もう一度実行してください。",
-                    "SQLITE_BUSY[5]: database is locked",
-                    {"待機中（KSV_DTG.DBを他のプログラムが使用中）", ""}}),
+    ::testing::Values(RefusalCase{"NotADatabase",
+                                  [](const fs::path& ksv) {
+                                      test::writeFile(ksv, std::string(4096, 'x'));
+                                      return std::function<void()>();
+                                  },
+                                  "データベースファイルが壊れているか、データベースではありません。"
+                                  "ファイルを確認してください。",
+                                  "UNKNOWN_ERROR[26]: file is not a database",
+                                  {}},
+                      RefusalCase{
+                          "LockedPastTheTimeOut",
+                          [](const fs::path& ksv) {
+                              // Another connection keeps the write lock for the whole run.
+                              auto other = std::make_shared<Database>();
+                              other->open(ksv.string());
+                              other->execute("BEGIN IMMEDIATE;");
+                              return std::function<void()>(
+                                  [other] { other->execute("ROLLBACK;"); });
+                          },
+                          "KSV_DTG.DBは他のプログラムが使用中です。そのプログラムを終了してから、"
+                          "もう一度実行してください。",
+                          "SQLITE_BUSY[5]: database is locked",
+                          {"待機中（KSV_DTG.DBを他のプログラムが使用中）", ""}}),
     test::CaseName());
 
 TEST(KsvLockTest, ALockReleasedWithinTheTimeOutIsWaitedFor) {
@@ -138,6 +142,37 @@ TEST(KsvLockTest, ALockReleasedWithinTheTimeOutIsWaitedFor) {
     EXPECT_EQ(test::queryValue(folder.ksv, "SELECT count(*) FROM TBL_WORK_INFO"), "1");
 }
 
+const char kPermissionLines[] =
+    "KSV_DTG.DBのバックアップを作成できませんでした。\r\n"
+    "KSV_DTG.DBに書き込む権限がありません。"
+    "管理者に書き込みの権限を依頼してください。\r\n"
+    "SQLITE_READONLY[8]: ";
+
+#ifdef _WIN32
+// A file the program may only read. Wine run by root writes a file with the read-only attribute
+// all the same, so another program that holds the file and lets others only read it stands in:
+// SQLite then opens it for reading only, as it does a read-only file.
+TEST(KsvLockTest, AFileTheUserMayNotWriteIsRefusedWithThePermissionLine) {
+    TempDir dir;
+    const test::InstallFolder folder = test::makeInstallFolder(dir.path(), kWork);
+    const std::string before = test::fileBytes(folder.ksv);
+    const UniqueFile held(::CreateFileW(folder.ksv.wstring().c_str(), GENERIC_READ, FILE_SHARE_READ,
+                                        nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    ASSERT_TRUE(held.valid());
+
+    RecordingView view;
+    const RunReport report = start(dir.path(), view, 300);
+
+    EXPECT_EQ(report.outcome, RunOutcome::BackupFailed);
+    const std::vector<std::string> messages = view.messagesUtf8();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].rfind(kPermissionLines, 0), 0u) << messages[0];
+    EXPECT_TRUE(test::fileBytes(folder.ksv) == before);
+    EXPECT_EQ(test::fileNames(folder.root / "quilm_sqlite_db"),
+              (std::vector<std::string>{"KSV_DTG.DB", "QUILM_DTG.DB", "dtg-integrate.log"}))
+        << "no backup, only the run's line in the log";
+}
+#else
 // A user without write permission. Root writes any file, so under root the run is made in a
 // child process as the unprivileged user 65534.
 TEST(KsvLockTest, AFileTheUserMayNotWriteIsRefusedWithThePermissionLine) {
@@ -174,17 +209,12 @@ TEST(KsvLockTest, AFileTheUserMayNotWriteIsRefusedWithThePermissionLine) {
     ASSERT_TRUE(WIFEXITED(status));
     ASSERT_NE(WEXITSTATUS(status), 3) << "could not become the unprivileged user";
     EXPECT_EQ(WEXITSTATUS(status), 0) << message;
-    EXPECT_EQ(message.rfind("KSV_DTG.DBのバックアップを作成できませんでした。\r\n"
-                            "KSV_DTG.DBに書き込む権限がありません。"
-                            "管理者に書き込みの権限を依頼してください。\r\n"
-                            "SQLITE_READONLY[8]: ",
-                            0),
-              0u)
-        << message;
+    EXPECT_EQ(message.rfind(kPermissionLines, 0), 0u) << message;
     EXPECT_TRUE(test::fileBytes(folder.ksv) == before);
     EXPECT_EQ(test::fileNames(folder.root / "quilm_sqlite_db"),
               (std::vector<std::string>{"KSV_DTG.DB", "QUILM_DTG.DB"}));
 }
+#endif
 
 }  // namespace
 }  // namespace dtg

@@ -41,7 +41,10 @@ struct FormFixture {
         return env;
     }
 
-    void writeSettings(const std::string& content) const { test::writeFile(settings, content); }
+    // UTF-8 with a byte-order mark, which the readers of every platform take as UTF-8.
+    void writeSettings(const std::string& content) const {
+        test::writeFile(settings, "\xEF\xBB\xBF" + content);
+    }
 
     TempDir dir;
     fs::path settings;
@@ -97,6 +100,8 @@ TEST(MainFormTest, ActivationSetsTheFolderFromTheSettings) {
              f.writeSettings("[VORANDE]\nINSTALLPATH=" + (f.chosen / "file").string() + "\n");
              return std::string();
          }},
+    // A symbolic link needs a privilege on Windows.
+#ifndef _WIN32
         {"INSTALLPATH naming a link to a folder", false,
          [](const FormFixture& f) {
              fs::create_directory_symlink(f.chosen, f.chosen.parent_path() / "link");
@@ -104,9 +109,10 @@ TEST(MainFormTest, ActivationSetsTheFolderFromTheSettings) {
                  "[VORANDE]\nINSTALLPATH=" + (f.chosen.parent_path() / "link").string() + "\n");
              return (f.chosen.parent_path() / "link").string();
          }},
+#endif
         {"INSTALLPATH with Japanese characters", false,
          [](const FormFixture& f) {
-             const fs::path folder = f.chosen / "解析フォルダ";
+             const fs::path folder = f.chosen / u8"解析フォルダ";
              fs::create_directory(folder);
              f.writeSettings("[VORANDE]\nINSTALLPATH=" + folder.string() + "\n");
              return folder.string();

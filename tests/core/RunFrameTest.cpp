@@ -1,12 +1,17 @@
 // The run frame: folder and file checks with their messages, opening, closing and completion.
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include <filesystem>
 #include <fstream>
 #include <functional>
 
 #include "TestSupport.h"
 #include "shell/MainForm.h"
+#include "shell/UniqueFile.h"
 
 namespace dtg {
 namespace {
@@ -16,6 +21,9 @@ using test::TempDir;
 using test::utf16;
 
 namespace fs = std::filesystem;
+
+// The separator of this platform's paths, which the program puts between a folder and its parts.
+const std::string kSeparator(1, static_cast<char>(fs::path::preferred_separator));
 
 TEST(RunFrameTest, RefusalsShowTheirMessageAndOpenNothing) {
     struct Case {
@@ -42,9 +50,10 @@ TEST(RunFrameTest, RefusalsShowTheirMessageAndOpenNothing) {
         {"the database folder itself picked",
          [](const fs::path& root) {
              test::makeInstallFolder(root);
-             return utf16((root / "quilm_sqlite_db").string() + "/");
+             return utf16((root / "quilm_sqlite_db").string() + kSeparator);
          },
-         {"QUILM_DTG.DBは存在しません。\r\n{root}/quilm_sqlite_db//quilm_sqlite_db/QUILM_DTG.DB\r\n"
+         {"QUILM_DTG.DBは存在しません。\r\n"
+          "{root}{/}quilm_sqlite_db{/}{/}quilm_sqlite_db{/}QUILM_DTG.DB\r\n"
           "quilm_sqlite_db を含むフォルダを選択してください。"},
          RunOutcome::Refused},
         {"DTG file missing",
@@ -78,9 +87,11 @@ TEST(RunFrameTest, RefusalsShowTheirMessageAndOpenNothing) {
             {"{dtg}", (root / "quilm_sqlite_db" / "QUILM_DTG.DB").string()},
             {"{ksv}", (root / "quilm_sqlite_db" / "KSV_DTG.DB").string()},
             {"{root}", root.string()},
+            {"{/}", kSeparator},
         };
         for (const auto& [name, value] : names) {
-            if (const std::size_t at = text.find(name); at != std::string::npos) {
+            for (std::size_t at = text.find(name); at != std::string::npos;
+                 at = text.find(name, at + value.size())) {
                 text.replace(at, name.size(), value);
             }
         }
@@ -124,6 +135,27 @@ TEST(RunFrameTest, ATrailingSeparatorDoublesItAndStillFindsTheFiles) {
     EXPECT_EQ(form.lastReport().outcome, RunOutcome::Completed);
 }
 
+#ifdef _WIN32
+TEST(RunFrameTest, DtgDatabaseThatCannotOpenShowsOnlyItsOwnMessage) {
+    // Another program holds the DTG file open and lets nobody else read it: SQLite cannot open
+    // it, while the KSV file is backed up and opened.
+    TempDir dir;
+    const test::InstallFolder folder = test::makeInstallFolder(dir.path());
+    const HANDLE held = ::CreateFileW(folder.dtg.wstring().c_str(), GENERIC_READ, 0, nullptr,
+                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    const UniqueFile heldFile(held);
+
+    RecordingView view;
+    MainForm form(view, FormEnvironment{});
+    view.presetFolder(utf16(dir.str()));
+    form.startClicked();
+    EXPECT_EQ(view.messagesUtf8(),
+              std::vector<std::string>{"DTG e.errorCode() : 14, e.errorMessage() : "
+                                       "SQLITE_CANTOPEN[14]: unable to open database file \r\n"});
+    EXPECT_EQ(form.lastReport().outcome, RunOutcome::OpenFailed);
+}
+#else
 TEST(RunFrameTest, DtgDatabaseThatCannotOpenShowsOnlyItsOwnMessage) {
     // SQLite opens no file whose path needs more than 504 bytes. The DTG path is two bytes
     // longer than the KSV path, so a folder that puts the KSV path at exactly 504 bytes lets
@@ -149,6 +181,7 @@ TEST(RunFrameTest, DtgDatabaseThatCannotOpenShowsOnlyItsOwnMessage) {
                                        "SQLITE_CANTOPEN[14]: unable to open database file \r\n"});
     EXPECT_EQ(form.lastReport().outcome, RunOutcome::OpenFailed);
 }
+#endif
 
 }  // namespace
 }  // namespace dtg

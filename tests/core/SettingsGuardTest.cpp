@@ -3,10 +3,9 @@
 // processes started by the test.
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <filesystem>
@@ -17,12 +16,11 @@
 #include <string>
 #include <vector>
 
+#include "Processes.h"
 #include "TestSupport.h"
 #include "shell/Guard.h"
 #include "shell/MainForm.h"
 #include "shell/Settings.h"
-
-extern char** environ;
 
 namespace dtg {
 namespace {
@@ -155,7 +153,11 @@ TEST(SettingsTest, ReadsTheEncodingsWindowsWrites) {
         std::u16string expected;
     };
     const Case cases[] = {
+    // Without a byte-order mark the system's reader on Windows reads the system's code page;
+    // this row is for the reader of the other platforms.
+#ifndef _WIN32
         {"UTF-8", utf8(settings), u"C:\\データ\\解析"},
+#endif
         {"UTF-8 with byte-order mark", "\xEF\xBB\xBF" + utf8(settings), u"C:\\データ\\解析"},
         {"UTF-16 LE with byte-order mark", utf16Bytes(settings, false), u"C:\\データ\\解析"},
         {"UTF-16 BE with byte-order mark", utf16Bytes(settings, true), u"C:\\データ\\解析"},
@@ -163,6 +165,9 @@ TEST(SettingsTest, ReadsTheEncodingsWindowsWrites) {
         // ソ is 83 5C and 表 95 5C in CP932: their second byte is the code of '\'.
         {"CP932 second bytes that look like '\\'",
          "[VORANDE]\r\nINSTALLPATH=C:\\\x83\x5C\x83\x74\x83\x67\\\x95\x5C\r\n", u"C:\\ソフト\\表"},
+    // How bytes that do not decode read is the reader's own choice; on Windows the system's
+    // reader decides.
+#ifndef _WIN32
         // A lead byte with no valid second byte reads as U+FFFD; the line end after it stays.
         {"CP932 with invalid bytes", "[VORANDE]\r\nEXENAME=\x81\r\nINSTALLPATH=x\xA0y\x83\r\n",
          u"x\uFFFDy\uFFFD"},
@@ -174,6 +179,7 @@ TEST(SettingsTest, ReadsTheEncodingsWindowsWrites) {
                     false) +
              "\x41",
          u"a\uFFFDb\uFFFD"},
+#endif
         {"UTF-16 characters of two units", utf16Bytes(u"[VORANDE]\nINSTALLPATH=\U0001F600\n", true),
          u"\U0001F600"},
     };
@@ -212,7 +218,11 @@ TEST(SettingsTest, TellsWhyTheSettingsFileCannotBeRead) {
          "No such file or directory"},
         {"empty path", "", "No such file or directory"},
         {"a folder", folder.string(), "Is a directory"},
+#ifdef _WIN32
+        {"a path through a file", (readable / "s.INI").string(), "No such file or directory"},
+#else
         {"a path through a file", (readable / "s.INI").string(), "Not a directory"},
+#endif
         {"a file too large to be settings", large.string(), "File too large"},
     };
     for (const Case& c : cases) {
@@ -225,6 +235,8 @@ TEST(SettingsTest, TellsWhyTheSettingsFileCannotBeRead) {
     }
 }
 
+// POSIX permissions; on Windows who may read a file is set in its access control list.
+#ifndef _WIN32
 TEST(SettingsTest, AFileWithoutReadPermissionCannotBeRead) {
     if (::geteuid() == 0) {
         GTEST_SKIP() << "the superuser reads any file";
@@ -238,6 +250,7 @@ TEST(SettingsTest, AFileWithoutReadPermissionCannotBeRead) {
               "<default>");
     fs::permissions(settings, fs::perms::owner_all);
 }
+#endif
 
 TEST(SettingsTest, LongValuesAreCutTo2047Characters) {
     const std::string emoji = "\xF0\x9F\x98\x80";  // one character, two UTF-16 units
@@ -266,7 +279,8 @@ TEST(SettingsTest, LongValuesAreCutTo2047Characters) {
         SCOPED_TRACE(c.name);
         TempDir dir;
         const fs::path settings = dir.path() / "s.INI";
-        writeFile(settings, "[VORANDE]\nINSTALLPATH=" + c.value + "\n");
+        // UTF-8 with a byte-order mark, which the readers of every platform take as UTF-8.
+        writeFile(settings, "\xEF\xBB\xBF[VORANDE]\nINSTALLPATH=" + c.value + "\n");
         SettingsForm f(settings);
         const std::u16string value = f.readSetting(u"VORANDE", u"INSTALLPATH", u"");
         EXPECT_EQ(value.size(), c.expected.size());
@@ -318,53 +332,12 @@ TEST(SettingsTest, SettingsFileOfAProgram) {
     }
 }
 
-// A process started under a chosen program path and first argument; killed and reaped by its pid
-// when the object goes.
-class ChildProcess {
-  public:
-    ChildProcess(const std::string& program, const std::string& firstArgument) {
-        std::string argument0 = firstArgument;
-        std::string argument1 = "60";
-        char* argv[] = {argument0.data(), argument1.data(), nullptr};
-        if (::posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ) != 0) {
-            pid = -1;
-            return;
-        }
-        // posix_spawn returns while the new program is still being set up; its arguments are
-        // the last thing the system fills in.
-        const std::string expected = firstArgument + '\0' + argument1 + '\0';
-        for (int i = 0; i < 10000 && cmdline() != expected; ++i) {
-            ::usleep(1000);
-        }
-    }
-    ~ChildProcess() { stop(); }
-    ChildProcess(const ChildProcess&) = delete;
-    ChildProcess& operator=(const ChildProcess&) = delete;
+using test::copyOfWaitingProgram;
+using test::StartedProgram;
 
-    bool started() const { return pid > 0; }
-    void stop() {
-        if (pid > 0) {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, nullptr, 0);
-            pid = -1;
-        }
-    }
-
-  private:
-    std::string cmdline() const {
-        std::ifstream in("/proc/" + std::to_string(pid) + "/cmdline", std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
-
-    pid_t pid = -1;
-};
-
-fs::path copyOfSleep(const fs::path& file) {
-    fs::copy_file("/bin/sleep", file);
-    fs::permissions(file, fs::perms::owner_all);
-    return file;
-}
-
+// The three names of a process under /proc. On Windows a process has only the name of its
+// executable file; GuardWindowsTest covers that.
+#ifndef _WIN32
 TEST(GuardTest, ARunningProgramIsFoundByEachOfItsNames) {
     struct Case {
         const char* name;
@@ -377,8 +350,8 @@ TEST(GuardTest, ARunningProgramIsFoundByEachOfItsNames) {
         // Longer than a short name can be, started under another first argument: only the
         // executable's file name tells it.
         {"executable file name",
-         [](const fs::path& dir) { return copyOfSleep(dir / "AnalysisProgram.EXE"); }, "helper",
-         "analysisprogram.exe"},
+         [](const fs::path& dir) { return copyOfWaitingProgram(dir / "AnalysisProgram.EXE"); },
+         "helper", "analysisprogram.exe"},
         {"Windows-style first argument", [](const fs::path&) { return fs::path("/bin/sleep"); },
          "C:\\Program Files\\X\\VORANDE.EXE", "vorande.exe"},
         // Started through a link: the executable is sleep, the short name is the link's name.
@@ -397,7 +370,7 @@ TEST(GuardTest, ARunningProgramIsFoundByEachOfItsNames) {
         SettingsForm f(settings);
         ASSERT_TRUE(f.guardPasses()) << "found before it was started";
 
-        ChildProcess child(c.program(dir.path()).string(), c.firstArgument);
+        StartedProgram child(c.program(dir.path()), c.firstArgument);
         ASSERT_TRUE(child.started());
         EXPECT_FALSE(f.guardPasses());
 
@@ -406,8 +379,18 @@ TEST(GuardTest, ARunningProgramIsFoundByEachOfItsNames) {
         EXPECT_TRUE(f.view.calls.empty());
     }
 }
+#endif
 
 TEST(GuardTest, NamesThatNeverMatchLetTheRunPass) {
+#ifdef _WIN32
+    const std::string name = "sleep.exe";
+#else
+    const std::string name = "sleep";
+#endif
+    TempDir programDir;
+    const fs::path program = copyOfWaitingProgram(programDir.path() / name);
+    StartedProgram child(program, name);
+    ASSERT_TRUE(child.started());
     struct Case {
         const char* name;
         std::optional<std::string> file;
@@ -416,11 +399,9 @@ TEST(GuardTest, NamesThatNeverMatchLetTheRunPass) {
         {"no settings file", std::nullopt},
         {"EXENAME missing", "[VORANDE]\nINSTALLPATH=/x\n"},
         {"EXENAME empty", "[VORANDE]\nEXENAME=\n"},
-        {"EXENAME holds a folder", "[VORANDE]\nEXENAME=/bin/sleep\n"},
-        {"EXENAME holds a Windows folder", "[VORANDE]\nEXENAME=C:\\X\\sleep\n"},
+        {"EXENAME holds the program's own path", "[VORANDE]\nEXENAME=" + program.string() + "\n"},
+        {"EXENAME holds a Windows folder", "[VORANDE]\nEXENAME=C:\\X\\" + name + "\n"},
     };
-    ChildProcess child("/bin/sleep", "/bin/sleep");
-    ASSERT_TRUE(child.started());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TempDir dir;
@@ -438,7 +419,7 @@ TEST(GuardTest, StartWithTheProgramRunningShowsOnlyTheGuardMessage) {
     const test::InstallFolder install = test::makeInstallFolder(dir.path() / "install");
     const fs::path settings = dir.path() / "s.INI";
     writeFile(settings, "[VORANDE]\nEXENAME=Analysis.EXE\n");
-    ChildProcess child(copyOfSleep(dir.path() / "Analysis.EXE").string(), "Analysis.EXE");
+    StartedProgram child(copyOfWaitingProgram(dir.path() / "Analysis.EXE"), "Analysis.EXE");
     ASSERT_TRUE(child.started());
 
     SettingsForm f(settings);

@@ -1,23 +1,31 @@
 #include "TestSupport.h"
 
 #include <algorithm>
-#include <cstdlib>
-#include <iterator>
 #include <fstream>
-#include <sstream>
+#include <iterator>
+#include <random>
 #include <stdexcept>
+#include <system_error>
 
+#include "TestSchema.h"
 #include "db/Database.h"
 #include "model/Text.h"
 
 namespace dtg::test {
 
 TempDir::TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "dtg-test-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) {
-        throw std::runtime_error("mkdtemp failed");
+    // A name no other folder has: create_directory says whether it made the folder.
+    static std::mt19937_64 random{std::random_device{}()};
+    const std::filesystem::path base = std::filesystem::temp_directory_path();
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::filesystem::path candidate = base / ("dtg-test-" + std::to_string(random()));
+        std::error_code error;
+        if (std::filesystem::create_directory(candidate, error)) {
+            dir = candidate;
+            return;
+        }
     }
-    dir = pattern;
+    throw std::runtime_error("no temporary folder could be made");
 }
 
 TempDir::~TempDir() {
@@ -45,13 +53,7 @@ void writeFile(const std::filesystem::path& file, const std::string& content) {
 }
 
 std::string schemaSql() {
-    std::ifstream in(DTG_SCHEMA_PATH);
-    if (!in) {
-        throw std::runtime_error("schema file not found: " DTG_SCHEMA_PATH);
-    }
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
+    return kSchemaSql;
 }
 
 void execSql(const std::filesystem::path& file, const std::string& sql) {

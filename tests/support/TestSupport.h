@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "run/RunReport.h"
 #include "run/FormView.h"
+#include "run/RunReport.h"
 
 namespace dtg::test {
 

@@ -9,7 +9,7 @@
 
 #include "model/Text.h"
 #include "shell/FileSystem.h"
-#include "shell/UniqueFd.h"
+#include "shell/UniqueFile.h"
 
 namespace dtg {
 
@@ -38,7 +38,7 @@ bool isProcessEntry(const char* name) {
 // read.
 std::string readProcFile(const std::string& path, std::size_t limit, char stop) {
     std::string content;
-    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    UniqueFile fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (!fd.valid()) {
         return content;
     }

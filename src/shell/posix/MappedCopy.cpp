@@ -139,7 +139,7 @@ int32_t copyMappedContent(FormView& view, int sourceFd, int destinationFd, int& 
 
 int32_t copyOpenFiles(FormView& view, const std::string& source, const std::string& destination,
                       bool overwrite, MappedCopy& copy) {
-    copy.source = UniqueFd(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
+    copy.source = UniqueFile(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
     if (!copy.source.valid()) {
         copy.systemError = errno;
         return kCopySourceNotOpened;
@@ -152,14 +152,14 @@ int32_t copyOpenFiles(FormView& view, const std::string& source, const std::stri
     }
     ::posix_fadvise(copy.source.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
 
-    copy.destination = UniqueFd(::open(destination.c_str(), O_RDWR | O_CLOEXEC));
+    copy.destination = UniqueFile(::open(destination.c_str(), O_RDWR | O_CLOEXEC));
     if (copy.destination.valid() && !overwrite) {
         copy.systemError = EEXIST;
         return kCopyDestinationExists;
     }
     if (!copy.destination.valid()) {
         copy.destination =
-            UniqueFd(::open(destination.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+            UniqueFile(::open(destination.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
         if (!copy.destination.valid()) {
             copy.systemError = errno;
             return kCopyDestinationNotCreated;

@@ -4,6 +4,8 @@
 // from outside, at a moment the test picks from the program's own progress lines. The handlers
 // that were installed before a run are there again after it. A child on a terminal shows how the
 // status line is redrawn.
+//
+// POSIX only by nature (signals, fork, a pseudo-terminal), so the build takes it for POSIX alone.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -167,8 +169,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ConsoleStopTest,
 TEST(ConsoleTerminalTest, TheStatusLineIsRedrawnInPlaceAndClearedToItsEnd) {
     TempDir dir;
     const test::InstallFolder site = test::makeInstallFolder(
-        dir.path() / "site",
-        test::workRow(1, "w") + test::locationRows(20000, 0));
+        dir.path() / "site", test::workRow(1, "w") + test::locationRows(20000, 0));
     const fs::path settings = dir.path() / "empty.INI";
     test::writeFile(settings, "");
 

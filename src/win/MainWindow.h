@@ -1,0 +1,190 @@
+// MainWindow: the tool's one window, frmMain, as a native Win32 window. It draws the form's
+// controls, owns the core form (MainForm) and serves it as its FormView: messages go to the
+// message box, the progress to ProgressBar1, what the run is doing to the status line, the folder
+// text to edtKsvInstallPath, the folder choice to dlgSelectFolder.
+//
+// Handlers: every activation of the window (WM_ACTIVATE) runs FormActivate, the folder button
+// runs btnKsvInstallFileClick; both run on the window's thread. The Start button runs
+// btnSearchStartClick on a worker thread, so that the window keeps drawing and answering while
+// the run goes on; every FormView call the run makes is handed to the window's thread (messages,
+// questions and the folder text wait there for the answer; the bar and the status line are
+// posted, and the bar is redrawn at most about 30 times a second). During a run the Start button
+// reads 中止 and asks whether to stop; the folder button is disabled, activations are ignored,
+// and closing the window asks the same question and closes once the stopped run has ended.
+//
+// The window and its controls belong to the thread that made the object; every member function
+// but the FormView ones must be called there. Owns its window (and with it the controls), fonts,
+// brushes and glyphs; destroying the object during a run stops the run and waits for it.
+#pragma once
+
+#include <windows.h>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "run/FormView.h"
+#include "shell/MainForm.h"
+#include "win/Dialogs.h"
+#include "win/Handles.h"
+#include "win/Layout.h"
+
+namespace dtg::win {
+
+// The controls' identifiers (GetDlgItem on their parent: the window or Panel5).
+enum ControlId : int {
+    kPanel4 = 101,
+    kPanel5,
+    kLabel2,
+    kEdtKsvInstallPath,
+    kBtnKsvInstallFile,
+    kBtnSearchStart,
+    kProgressBar1,
+    kLblStatus,
+};
+
+// The designed colours (RGB).
+inline constexpr COLORREF kPanel4Colour = RGB(0x00, 0x27, 0x4F);
+inline constexpr COLORREF kPanel5Colour = RGB(0x00, 0x80, 0xC0);
+inline constexpr COLORREF kCaptionColour = RGB(0xFF, 0xFF, 0xFF);
+inline constexpr COLORREF kButtonTextColour = RGB(0x00, 0x00, 0x80);
+inline constexpr COLORREF kFolderTextColour = RGB(0x80, 0x80, 0x80);
+
+// The bar is redrawn at most once in this many milliseconds while a run posts its progress.
+inline constexpr unsigned kProgressRepaintMs = 33;
+
+class MainWindow : public FormView {
+  public:
+    // Null services mean MessageBoxW and the system's folder dialog. The window is made hidden,
+    // sized for the DPI of its monitor and centred on that monitor's work area. Throws
+    // std::runtime_error (its text msg::kWindowNotMade, in UTF-8) when the window cannot be made.
+    explicit MainWindow(FormEnvironment environment,
+                        std::unique_ptr<MessageBoxService> messages = nullptr,
+                        std::unique_ptr<FolderDialogService> folders = nullptr);
+    // A run still going is asked to stop and waited for; what it still wants to show is dropped.
+    ~MainWindow() override;
+    MainWindow(const MainWindow&) = delete;
+    MainWindow& operator=(const MainWindow&) = delete;
+
+    HWND handle() const { return window.get(); }
+    MainForm& form() { return core; }
+    // True from the Start click until the run's worker has ended and the window is idle again.
+    bool isRunning() const { return running; }
+    // The DPI the layout is made for.
+    int dpi() const { return currentDpi; }
+
+    // Runs when the user has closed the window (it is then hidden); the program ends its message
+    // loop here.
+    std::function<void()> onClosed;
+
+    // FormView: callable from any thread; each call is carried out on the window's thread.
+    void showMessage(const std::u16string& text) override;
+    bool askYesNo(const std::u16string& text) override;
+    void setProgressMax(int32_t maximum) override;
+    void setProgressPosition(int32_t position) override;
+    void setStatusText(const std::u16string& text) override;
+    std::u16string folderText() const override;
+    void setFolderText(const std::u16string& text) override;
+    std::optional<std::u16string> selectFolder() override;
+
+  private:
+    static LRESULT CALLBACK windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+    static LRESULT CALLBACK panelProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT handleMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT handlePanelMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+
+    void createControls(HWND hwnd);
+    void destroyWindow() noexcept;
+    void applyDpi(int dpi);
+    // Hands the fonts to the controls that draw their own text.
+    void giveFonts(bool redraw);
+    void layoutControls();
+    void paintPanel(HWND panel, HDC dc);
+    void drawButton(const DRAWITEMSTRUCT& item);
+    LRESULT colourStatic(HWND control, HDC dc);
+    void placeCentred();
+    void focusFirstControl();
+
+    void onActivated();
+    void onFolderButton();
+    void onStartButton();
+    void onClose();
+    void startRun();
+    void onRunEnded();
+    // Asks whether to stop the run; on はい asks the core to stop. True for はい.
+    bool confirmStop();
+    // Runs one handler of the form on the window's thread, showing an escaping exception.
+    void runHandler(void (*handler)(MainForm&));
+
+    bool onWindowThread() const { return ::GetCurrentThreadId() == windowThread; }
+    // Runs `call` on the window's thread and waits for it; an exception it throws is thrown here.
+    void callOnWindowThread(const std::function<void()>& call) const;
+    // The bar and the status line as the run last set them.
+    void applyPendingProgress();
+    void applyPendingStatus();
+    void showProgress(int32_t maximum, int32_t position);
+
+    std::unique_ptr<MessageBoxService> messages;
+    std::unique_ptr<FolderDialogService> folders;
+    const DWORD windowThread;
+    int currentDpi = kDesignDpi;
+
+    UniqueBrush panel4Brush;
+    UniqueBrush panel5Brush;
+    struct Fonts {
+        UniqueFont window;
+        UniqueFont caption;  // Panel4, Label2 and the buttons
+        UniqueFont panel5;
+        UniqueFont folder;  // edtKsvInstallPath
+        UniqueFont status;
+    };
+    Fonts fonts;
+    UniqueIcon folderGlyph;
+    UniqueIcon startGlyph;
+
+    // The window; the controls below are its children (and the tooltip its owned popup) and go
+    // with it.
+    UniqueWindow window;
+    HWND Panel4 = nullptr;
+    HWND Panel5 = nullptr;
+    HWND Label2 = nullptr;
+    HWND edtKsvInstallPath = nullptr;
+    HWND btnKsvInstallFile = nullptr;
+    HWND btnSearchStart = nullptr;
+    HWND ProgressBar1 = nullptr;
+    HWND lblStatus = nullptr;
+    HWND folderTip = nullptr;
+
+    bool busy = false;                     // a handler runs on the window's thread
+    bool running = false;                  // a Start runs on the worker
+    bool askingStop = false;               // the stop question is open
+    bool closeAfterRun = false;            // the user closed the window and agreed to stop
+    std::atomic<bool> tearingDown{false};  // the window is going: the run's calls show nothing
+    std::thread worker;
+    UniqueKernelHandle runEnded;  // set by the worker as it ends
+    std::u16string workerError;   // the text of an exception that left the run
+    HWND focusBeforeRun = nullptr;
+    HWND focusWhenInactive = nullptr;  // the control that had the keys when the window lost them
+
+    // What the run last asked the bar and the status line to show, not yet on the window.
+    std::atomic<int32_t> pendingMaximum{0};
+    std::atomic<bool> maximumChanged{false};
+    std::atomic<int32_t> pendingPosition{0};
+    std::atomic<bool> progressPosted{false};
+    bool progressTimerArmed = false;
+    ULONGLONG lastProgressPaint = 0;
+    std::mutex statusMutex;
+    std::u16string pendingStatus;
+    std::atomic<bool> statusPosted{false};
+
+    // Last member: built after everything the view needs exists, destroyed (closing any
+    // connection) first.
+    MainForm core;
+};
+
+}  // namespace dtg::win

@@ -1,0 +1,67 @@
+#include "win/Program.h"
+
+#include <windows.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "run/Messages.h"
+#include "shell/MainForm.h"
+#include "shell/Settings.h"
+#include "win/Dialogs.h"
+#include "win/Handles.h"
+#include "win/MainWindow.h"
+
+namespace dtg::win {
+
+namespace {
+
+// The sample state of the documentation's picture, and where the window's client area is on the
+// screen (the picture leaves out the frame, which the system draws).
+bool showSample(MainWindow& window, const std::wstring& rectFile) {
+    window.setFolderText(kDefaultInstallFolder);
+    window.setProgressMax(100);
+    window.setProgressPosition(35);
+    window.setStatusText(msg::kSampleStatus);
+    ::UpdateWindow(window.handle());
+    RECT client;
+    ::GetClientRect(window.handle(), &client);
+    POINT origin{0, 0};
+    ::ClientToScreen(window.handle(), &origin);
+    std::ofstream out(std::filesystem::path(rectFile), std::ios::trunc);
+    out << client.right << 'x' << client.bottom << '+' << origin.x << '+' << origin.y << '\n';
+    return static_cast<bool>(out);
+}
+
+}  // namespace
+
+int runWindowProgram(const std::vector<std::wstring>& arguments, int showCommand) noexcept {
+    ComApartment com;
+    try {
+        FormEnvironment environment;
+        environment.settingsPath = settingsPathForProgram(runningProgramPath());
+        MainWindow window(std::move(environment));
+        window.onClosed = [] { ::PostQuitMessage(0); };
+        ::ShowWindow(window.handle(), showCommand);
+        ::UpdateWindow(window.handle());
+        if (arguments.size() == 2 && arguments[0] == L"--screenshot" &&
+            !showSample(window, arguments[1])) {
+            return 1;
+        }
+        MSG message;
+        while (::GetMessageW(&message, nullptr, 0, 0) > 0) {
+            // Tab, the arrow keys and Space move between and press the controls.
+            if (!::IsDialogMessageW(window.handle(), &message)) {
+                ::TranslateMessage(&message);
+                ::DispatchMessageW(&message);
+            }
+        }
+        return static_cast<int>(message.wParam);
+    } catch (...) {
+        Win32MessageBoxes().showError(nullptr, msg::kMessageTitle, dialogTextOfCurrentException());
+        return 1;
+    }
+}
+
+}  // namespace dtg::win

@@ -1,0 +1,338 @@
+// A run the user can see, stop and trust, in the Win32 window: Start runs on a worker while the
+// window keeps answering, a second Start during a run asks to stop instead of starting another,
+// 中止 (or closing the window) asks and stops with everything rolled back, the status line shows
+// what the run is doing, and the duplicate question is the user's to answer.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <commctrl.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "Fixtures.h"
+#include "WinDoubles.h"
+
+namespace dtg::win::test {
+namespace {
+
+using dtg::test::CaseName;
+using dtg::test::fileBytes;
+using dtg::test::InstallFolder;
+using dtg::test::makeInstallFolder;
+using dtg::test::queryValue;
+using test::PrintTo;
+
+// One row in every table but the location log, then many location rows: the last table is long
+// enough to be stopped in.
+constexpr int kManyLocations = 100000;
+const std::u16string kStopQuestion = u"データの統合を中止しますか？";
+const std::u16string kStopped = u"データの統合を中止しました。\r\nKSV_DTG.DBは変更されていません。";
+const std::u16string kCompleted = u"データの統合が完了しました。";
+
+// A shown window on an installation folder with a long location log.
+struct RunFixture : WindowFixture {
+    InstallFolder install;
+    std::string ksvBefore;
+
+    RunFixture()
+        : install(makeInstallFolder(
+              temp.path() / "install",
+              dtg::test::oneRowEachTable() + dtg::test::locationRows(kManyLocations, 128))),
+          ksvBefore(fileBytes(install.ksv)) {
+        // Picked with the folder button: later activations leave it.
+        dialog->answers.push_back(install.root.u16string());
+        click(control(*window, kBtnKsvInstallFile));
+    }
+
+    HWND start() const { return control(*window, kBtnSearchStart); }
+    bool inLocationTable() const {
+        return textOf(control(*window, kLblStatus)).rfind(u"位置情報", 0) == 0;
+    }
+    int ksvLocations() const {
+        return std::stoi(queryValue(install.ksv, "SELECT COUNT(*) FROM TBL_LOG_LOCATION"));
+    }
+    int backups() const {
+        int count = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(install.ksv.parent_path())) {
+            count += entry.path().filename().u16string().rfind(u"KSV_DTG_", 0) == 0 ? 1 : 0;
+        }
+        return count;
+    }
+};
+
+// Counts the positions the progress bar is given.
+LRESULT CALLBACK countPositions(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                                DWORD_PTR counter) {
+    if (message == PBM_SETPOS) {
+        ++*reinterpret_cast<int*>(counter);
+    }
+    return ::DefSubclassProc(hwnd, message, wParam, lParam);
+}
+
+std::atomic<int> timerTicks{0};
+void CALLBACK countTick(HWND, UINT, UINT_PTR, DWORD) {
+    ++timerTicks;
+}
+
+TEST(WindowRun, RunsOnAWorkerWhileTheWindowKeepsAnswering) {
+    RunFixture f;
+    const HWND bar = control(*f.window, kProgressBar1);
+    int positions = 0;
+    ASSERT_TRUE(
+        ::SetWindowSubclass(bar, countPositions, 1, reinterpret_cast<DWORD_PTR>(&positions)));
+
+    const auto began = std::chrono::steady_clock::now();
+    click(f.start());
+    // The click returns at once: the run goes on on its own thread.
+    EXPECT_TRUE(f.window->isRunning());
+    EXPECT_EQ(textOf(f.start()), u"中止");
+    EXPECT_TRUE(::IsWindowEnabled(f.start()));
+    EXPECT_FALSE(::IsWindowEnabled(control(*f.window, kBtnKsvInstallFile)));
+
+    // A timer of the window's thread keeps firing while the run goes on.
+    timerTicks = 0;
+    bool sawRows = false;
+    int positionsWhileRunning = 0;
+    const UINT_PTR timer = ::SetTimer(nullptr, 0, 5, countTick);
+    ASSERT_TRUE(waitForRun(*f.window, [&] {
+        if (f.window->isRunning()) {
+            positionsWhileRunning = positions;
+            sawRows = sawRows ||
+                      textOf(control(*f.window, kLblStatus)).find(u" 行") != std::u16string::npos;
+        }
+    }));
+    const auto elapsedMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                               std::chrono::steady_clock::now() - began)
+                               .count();
+    ::KillTimer(nullptr, timer);
+    ::RemoveWindowSubclass(bar, countPositions, 1);
+
+    EXPECT_GT(timerTicks.load(), 2);
+    EXPECT_TRUE(sawRows);
+    EXPECT_GT(positionsWhileRunning, 0);
+    // The bar is redrawn at most about 30 times a second, however fast the rows go.
+    EXPECT_LE(positions, elapsedMs / 33 + 4) << positions << " positions in " << elapsedMs << " ms";
+    EXPECT_EQ(f.boxes->messages(), std::vector<std::u16string>{kCompleted});
+    EXPECT_EQ(f.ksvLocations(), kManyLocations);
+    EXPECT_EQ(textOf(f.start()), u"スタート");
+    EXPECT_TRUE(::IsWindowEnabled(control(*f.window, kBtnKsvInstallFile)));
+    // The core clears the status line and the bar as the run ends; the caption never changed.
+    EXPECT_EQ(textOf(control(*f.window, kLblStatus)), u"");
+    EXPECT_EQ(::SendMessageW(bar, PBM_GETPOS, 0, 0), 0);
+    EXPECT_EQ(textOf(f.hwnd()), u"利用者ソフト　データ統合プログラム ver 1.0.1");
+    // The focus is back where it was when Start was clicked.
+    EXPECT_EQ(::GetFocus(), f.start());
+}
+
+struct StopCase {
+    std::string name;
+    bool yes;
+};
+
+class WindowStop : public ::testing::TestWithParam<StopCase> {};
+
+// A second Start during a run never starts another: it asks whether to stop the one going on.
+TEST_P(WindowStop, SecondStartAsksAndTheAnswerDecides) {
+    const bool yes = GetParam().yes;
+    RunFixture f;
+    f.boxes->answers = {yes};
+    bool clicked = false;
+    click(f.start());
+    ASSERT_TRUE(waitForRun(*f.window, [&] {
+        if (!clicked && f.inLocationTable()) {
+            clicked = true;
+            click(f.start());
+        }
+    }));
+    ASSERT_TRUE(clicked) << "the run ended before it could be interrupted";
+    EXPECT_EQ(f.backups(), 1);
+    EXPECT_EQ(textOf(f.start()), u"スタート");
+    EXPECT_TRUE(::IsWindowVisible(f.hwnd()));
+    if (yes) {
+        EXPECT_EQ(f.boxes->messages(), (std::vector<std::u16string>{kStopQuestion, kStopped}));
+        EXPECT_TRUE(fileBytes(f.install.ksv) == f.ksvBefore) << "the run is rolled back";
+        EXPECT_EQ(f.window->form().lastReport().outcome, RunOutcome::Stopped);
+    } else {
+        EXPECT_EQ(f.boxes->messages(), (std::vector<std::u16string>{kStopQuestion, kCompleted}));
+        EXPECT_EQ(f.ksvLocations(), kManyLocations);
+        EXPECT_EQ(f.window->form().lastReport().outcome, RunOutcome::Completed);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, WindowStop,
+                         ::testing::Values(StopCase{"yes_stops_and_rolls_back", true},
+                                           StopCase{"no_lets_the_run_go_on", false}),
+                         CaseName());
+
+TEST(WindowClose, DuringARunAsksThenClosesOnceTheStoppedRunHasEnded) {
+    RunFixture f;
+    f.boxes->answers = {false, true};
+    int closes = 0;
+    bool visibleWhenStopped = false;
+    int closedCalls = 0;
+    f.window->onClosed = [&] { ++closedCalls; };
+    f.boxes->onShow = [&] { visibleWhenStopped = ::IsWindowVisible(f.hwnd()) != FALSE; };
+    click(f.start());
+    ASSERT_TRUE(waitForRun(*f.window, [&] {
+        if (closes < 2 && f.inLocationTable()) {
+            // First いいえ: the window stays and the run goes on; then はい.
+            ::SendMessageW(f.hwnd(), WM_CLOSE, 0, 0);
+            ++closes;
+            EXPECT_TRUE(::IsWindowVisible(f.hwnd()));
+        }
+    }));
+    processEvents();
+    EXPECT_EQ(closes, 2);
+    EXPECT_EQ(f.boxes->messages(),
+              (std::vector<std::u16string>{kStopQuestion, kStopQuestion, kStopped}));
+    EXPECT_TRUE(visibleWhenStopped) << "the stopped message is shown before the window goes";
+    EXPECT_FALSE(::IsWindowVisible(f.hwnd()));
+    EXPECT_EQ(closedCalls, 1);
+    EXPECT_TRUE(fileBytes(f.install.ksv) == f.ksvBefore);
+    EXPECT_EQ(f.window->form().lastReport().outcome, RunOutcome::Stopped);
+}
+
+TEST(WindowClose, WhileIdleClosesAtOnce) {
+    WindowFixture f;
+    int closedCalls = 0;
+    f.window->onClosed = [&] { ++closedCalls; };
+    ::SendMessageW(f.hwnd(), WM_CLOSE, 0, 0);
+    EXPECT_FALSE(::IsWindowVisible(f.hwnd()));
+    EXPECT_EQ(closedCalls, 1);
+    EXPECT_TRUE(f.boxes->boxes.empty());
+}
+
+TEST(WindowClose, DestroyingTheWindowDuringARunStopsItFirst) {
+    RunFixture f;
+    click(f.start());
+    const bool interrupted = pumpUntil([&] {
+        if (f.inLocationTable()) {
+            f.window.reset();  // waits for the run, which stops and rolls back
+            return true;
+        }
+        return !f.window->isRunning();
+    });
+    ASSERT_TRUE(interrupted);
+    ASSERT_FALSE(f.window) << "the run ended before it could be interrupted";
+    EXPECT_TRUE(fileBytes(f.install.ksv) == f.ksvBefore);
+}
+
+struct StatusCase {
+    std::string name;
+    std::u16string text;
+    bool fromWorker;
+};
+
+class WindowStatusLine : public ::testing::TestWithParam<StatusCase> {};
+
+TEST_P(WindowStatusLine, ShowsTheTextItIsGivenFromAnyThread) {
+    const StatusCase& c = GetParam();
+    WindowFixture f;
+    FormView& view = *f.window;
+    view.setStatusText(u"before");
+    if (c.fromWorker) {
+        std::thread([&] { view.setStatusText(c.text); }).join();
+        processEvents();
+    } else {
+        view.setStatusText(c.text);
+    }
+    EXPECT_EQ(textOf(control(*f.window, kLblStatus)), c.text);
+    EXPECT_EQ(textOf(f.hwnd()), u"利用者ソフト　データ統合プログラム ver 1.0.1");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, WindowStatusLine,
+    ::testing::Values(
+        StatusCase{"backup", u"バックアップ作成中　経過 0:01", false},
+        StatusCase{"rows_from_worker", u"グループ (1/10)　1,234 / 5,000 行　経過 0:03", true},
+        StatusCase{"waiting_from_worker", u"待機中（KSV_DTG.DBを他のプログラムが使用中）", true},
+        StatusCase{"cleared", u"", false}, StatusCase{"cleared_from_worker", u"", true}),
+    CaseName());
+
+TEST(WindowStatusLine, CallsFromAWorkerReachTheWindowInOrder) {
+    // Calls from a worker: the boxes and the folder text wait for the window's thread, the bar
+    // and the status line arrive with their last values.
+    WindowFixture f;
+    f.boxes->answers = {true};
+    FormView& view = *f.window;
+    std::atomic<bool> done{false};
+    bool answer = false;
+    std::u16string folder;
+    std::optional<std::u16string> chosen;
+    f.dialog->answers.push_back(u"C:\\picked");
+    std::thread worker([&] {
+        view.setFolderText(u"from the worker");
+        folder = view.folderText();
+        view.setProgressMax(10);
+        view.setStatusText(u"one");
+        view.setProgressPosition(4);
+        view.setStatusText(u"two");
+        answer = view.askYesNo(u"question");
+        view.showMessage(u"message");
+        chosen = view.selectFolder();
+        done = true;
+    });
+    const bool finished = pumpUntil([&] { return done.load(); }, 10000);
+    worker.join();
+    ASSERT_TRUE(finished);
+    processEvents();
+    ::Sleep(50);  // past the bar's redraw interval
+    processEvents();
+    EXPECT_EQ(folder, u"from the worker");
+    EXPECT_TRUE(answer);
+    EXPECT_EQ(chosen, std::optional<std::u16string>(u"C:\\picked"));
+    EXPECT_EQ(textOf(control(*f.window, kLblStatus)), u"two");
+    const HWND bar = control(*f.window, kProgressBar1);
+    EXPECT_EQ(::SendMessageW(bar, PBM_GETRANGE, FALSE, 0), 10);
+    EXPECT_EQ(::SendMessageW(bar, PBM_GETPOS, 0, 0), 4);
+    EXPECT_EQ(f.boxes->messages(), (std::vector<std::u16string>{u"question", u"message"}));
+    for (const auto& box : f.boxes->boxes) {
+        EXPECT_EQ(box.owner, f.hwnd());
+    }
+}
+
+struct DuplicateCase {
+    std::string name;
+    bool yes;
+};
+
+class WindowDuplicates : public ::testing::TestWithParam<DuplicateCase> {};
+
+TEST_P(WindowDuplicates, TheQuestionIsTheUsersToAnswer) {
+    const bool yes = GetParam().yes;
+    WindowFixture f;
+    const InstallFolder install = makeInstallFolder(
+        f.temp.path() / "install", dtg::test::workRow(1, "w1") + dtg::test::workRow(2, "w2"),
+        dtg::test::workRow(7, "w1"));
+    const std::string before = fileBytes(install.ksv);
+    f.window->setFolderText(install.root.u16string());
+    f.boxes->answers = {yes};
+    click(control(*f.window, kBtnSearchStart));
+    ASSERT_TRUE(waitForRun(*f.window));
+    const std::vector<std::u16string> messages = f.boxes->messages();
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages[0],
+              u"QUILM_DTG.DBの作業 2件のうち 1件は、すでにKSV_DTG.DBにあります。"
+              u"統合すると重複します。続けますか？");
+    if (yes) {
+        EXPECT_EQ(messages, (std::vector<std::u16string>{messages[0], kCompleted}));
+        EXPECT_EQ(queryValue(install.ksv, "SELECT COUNT(*) FROM TBL_WORK_INFO"), "3");
+    } else {
+        EXPECT_EQ(messages.size(), 1u);
+        EXPECT_TRUE(fileBytes(install.ksv) == before);
+    }
+    EXPECT_EQ(textOf(control(*f.window, kBtnSearchStart)), u"スタート");
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, WindowDuplicates,
+                         ::testing::Values(DuplicateCase{"no_nothing_written", false},
+                                           DuplicateCase{"yes_integrated", true}),
+                         CaseName());
+
+}  // namespace
+}  // namespace dtg::win::test
