@@ -31,5 +31,9 @@ trap '"$wineserver" -k 2> /dev/null || true' EXIT
 "$wine" reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f > /dev/null 2>&1
 "$wine" reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1024x768 /f > /dev/null 2>&1
 
+# The desktop's own process is started here, away from ctest: started by a test program, it would
+# inherit that test's output and could hold ctest waiting until it ends by itself.
+"$wine" explorer /desktop=Default,1024x768 < /dev/null > /dev/null 2>&1 &
+
 cd "$build"
 ctest --output-on-failure "$@"
