@@ -35,5 +35,10 @@ trap '"$wineserver" -k 2> /dev/null || true' EXIT
 # inherit that test's output and could hold ctest waiting until it ends by itself.
 "$wine" explorer /desktop=Default,1024x768 < /dev/null > /dev/null 2>&1 &
 
+# The window tests run first, on their own: once a console program has had a Ctrl-C event (the
+# console tests send one), every window a later program makes lingers about 20 s at its end.
 cd "$build"
-ctest --output-on-failure "$@"
+status=0
+ctest --output-on-failure -L win32-window "$@" || status=$?
+ctest --output-on-failure -LE win32-window "$@" || status=$?
+exit "$status"
