@@ -90,11 +90,11 @@ std::wstring resolvedFace(std::wstring_view face) {
     return fallback;
 }
 
-UniqueFont makeFont(const FontSpec& spec, int dpi) {
-    LOGFONTW font = logFont(resolvedFace(spec.face), DEFAULT_CHARSET);
+UniqueFont makeFont(const FontDesign& design, int dpi) {
+    LOGFONTW font = logFont(resolvedFace(design.face), DEFAULT_CHARSET);
     // A negative height asks for the character height, which is what the design gives.
-    font.lfHeight = -scaled(spec.pixels, dpi);
-    font.lfWeight = spec.bold ? FW_BOLD : FW_NORMAL;
+    font.lfHeight = -scaled(design.pixels, dpi);
+    font.lfWeight = design.bold ? FW_BOLD : FW_NORMAL;
     font.lfOutPrecision = OUT_TT_PRECIS;
     font.lfQuality = DEFAULT_QUALITY;
     return UniqueFont(::CreateFontIndirectW(&font));

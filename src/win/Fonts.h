@@ -14,7 +14,7 @@ namespace dtg::win {
 
 // One designed font: its face (a name beginning with '@' is the vertical variant), its height in
 // pixels at 96 DPI (the character height, without internal leading) and its weight.
-struct FontSpec {
+struct FontDesign {
     std::wstring_view face;
     int pixels;
     bool bold;
@@ -34,7 +34,7 @@ bool faceInstalled(std::wstring_view face);
 // exists.
 std::wstring resolvedFace(std::wstring_view face);
 
-// The font of `spec` at `dpi`, in its resolved face.
-UniqueFont makeFont(const FontSpec& spec, int dpi);
+// The font of `design` at `dpi`, in its resolved face.
+UniqueFont makeFont(const FontDesign& design, int dpi);
 
 }  // namespace dtg::win
