@@ -137,6 +137,8 @@ int32_t copyMappedContent(FormView& view, int sourceFd, int destinationFd, int& 
     return kCopyDone;
 }
 
+}  // namespace
+
 int32_t copyOpenFiles(FormView& view, const std::string& source, const std::string& destination,
                       bool overwrite, MappedCopy& copy) {
     copy.source = UniqueFile(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
@@ -189,20 +191,6 @@ int32_t copyOpenFiles(FormView& view, const std::string& source, const std::stri
         return kCopyDone;
     }
     return copyMappedContent(view, copy.source.get(), copy.destination.get(), copy.systemError);
-}
-
-}  // namespace
-
-MappedCopy copyFileMapped(FormView& view, const std::string& source, const std::string& destination,
-                          bool overwrite, bool keepOpen) {
-    MappedCopy copy;
-    copy.result = copyOpenFiles(view, source, destination, overwrite, copy);
-    if (!keepOpen) {
-        copy.destination.close();
-        copy.source.close();
-    }
-    view.setProgressPosition(0);
-    return copy;
 }
 
 }  // namespace dtg

@@ -111,6 +111,8 @@ int32_t copyMappedContent(FormView& view, HANDLE source, HANDLE destination, int
     return kCopyDone;
 }
 
+}  // namespace
+
 int32_t copyOpenFiles(FormView& view, const std::string& source, const std::string& destination,
                       bool overwrite, MappedCopy& copy) {
     // The run's own connection keeps the database open meanwhile, and other programs may read
@@ -169,20 +171,6 @@ int32_t copyOpenFiles(FormView& view, const std::string& source, const std::stri
     }
     return copyMappedContent(view, copy.source.get(), copy.destination.get(),
                              static_cast<int64_t>(size), copy.systemError);
-}
-
-}  // namespace
-
-MappedCopy copyFileMapped(FormView& view, const std::string& source, const std::string& destination,
-                          bool overwrite, bool keepOpen) {
-    MappedCopy copy;
-    copy.result = copyOpenFiles(view, source, destination, overwrite, copy);
-    if (!keepOpen) {
-        copy.destination.close();
-        copy.source.close();
-    }
-    view.setProgressPosition(0);
-    return copy;
 }
 
 }  // namespace dtg
