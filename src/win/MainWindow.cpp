@@ -385,7 +385,8 @@ LRESULT MainWindow::colourStatic(HWND control, HDC dc) {
     return reinterpret_cast<LRESULT>(::GetSysColorBrush(COLOR_INFOBK));
 }
 
-LRESULT CALLBACK MainWindow::windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT MainWindow::route(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,
+                          LRESULT (MainWindow::*handler)(HWND, UINT, WPARAM, LPARAM)) {
     if (message == WM_NCCREATE) {
         const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lParam);
         ::SetWindowLongPtrW(hwnd, GWLP_USERDATA,
@@ -400,30 +401,18 @@ LRESULT CALLBACK MainWindow::windowProc(HWND hwnd, UINT message, WPARAM wParam, 
     }
     // Nothing may unwind through the system's dispatch; the handlers show their own failures.
     try {
-        return self->handleMessage(hwnd, message, wParam, lParam);
+        return (self->*handler)(hwnd, message, wParam, lParam);
     } catch (...) {
         return ::DefWindowProcW(hwnd, message, wParam, lParam);
     }
 }
 
+LRESULT CALLBACK MainWindow::windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    return route(hwnd, message, wParam, lParam, &MainWindow::handleMessage);
+}
+
 LRESULT CALLBACK MainWindow::panelProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_NCCREATE) {
-        const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lParam);
-        ::SetWindowLongPtrW(hwnd, GWLP_USERDATA,
-                            reinterpret_cast<LONG_PTR>(create->lpCreateParams));
-    }
-    auto* self = reinterpret_cast<MainWindow*>(::GetWindowLongPtrW(hwnd, GWLP_USERDATA));
-    if (message == WM_NCDESTROY) {
-        ::SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
-    }
-    if (self == nullptr) {
-        return ::DefWindowProcW(hwnd, message, wParam, lParam);
-    }
-    try {
-        return self->handlePanelMessage(hwnd, message, wParam, lParam);
-    } catch (...) {
-        return ::DefWindowProcW(hwnd, message, wParam, lParam);
-    }
+    return route(hwnd, message, wParam, lParam, &MainWindow::handlePanelMessage);
 }
 
 LRESULT MainWindow::handlePanelMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {

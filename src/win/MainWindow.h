@@ -95,6 +95,10 @@ class MainWindow : public FormView {
   private:
     static LRESULT CALLBACK windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
     static LRESULT CALLBACK panelProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+    // Hands a message of the window or a panel to `handler` of the MainWindow kept in its user
+    // data from WM_NCCREATE to WM_NCDESTROY; the default procedure before and after that.
+    static LRESULT route(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,
+                         LRESULT (MainWindow::*handler)(HWND, UINT, WPARAM, LPARAM));
     LRESULT handleMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT handlePanelMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
