@@ -345,6 +345,10 @@ void Database::installBusyHandler() {
         busyWait.get());
 }
 
+int64_t Database::changes() const {
+    return sqlite3_changes64(require());
+}
+
 bool Database::inTransaction() const {
     return handle && sqlite3_get_autocommit(handle.get()) == 0;
 }

@@ -131,6 +131,8 @@ class Database {
     int32_t busyTimeout() const { return busyTimeoutMs; }
     // True while a transaction is open on this connection.
     bool inTransaction() const;
+    // Rows changed by the connection's most recent INSERT, UPDATE or DELETE.
+    int64_t changes() const;
     // True when SQLite could open the file for reading only (no permission to write).
     bool readOnly() const;
 

@@ -1,5 +1,6 @@
 #include "model/RowReader.h"
 
+#include <atomic>
 #include <charconv>
 #include <climits>
 #include <cstring>
@@ -87,24 +88,58 @@ void rethrowReadFailure(ReadStats* stats) {
     throw SqliteException(kDbLayerError, "Null statement handle\r\n" + cause);
 }
 
-TableCursor::TableCursor(Database& db, const TableSpec& table_, ReadStats& stats_)
-    : stats(stats_), table(table_) {
+namespace {
+
+// Names of the temporary tables and savepoints: distinct for every reading, across connections
+// and threads.
+std::string nextRowOrderName() {
+    static std::atomic<uint64_t> readings{0};
+    return "row_order_" + std::to_string(++readings);
+}
+
+}  // namespace
+
+RowOrder::RowOrder(Database& db_, const TableSpec& table) : db(db_), tableName(nextRowOrderName()) {
+    db.execute(("SAVEPOINT " + tableName + ";").c_str());
     try {
-        keys = db.prepare(orderedKeysSql(table));
-        select = db.prepare(rowByKeySql(table));
-        step();
+        db.execute(("CREATE TEMP TABLE " + tableName + "(key INTEGER);").c_str());
+        db.execute(rowOrderSql(table, tableName).c_str());
+        count = db.changes();
     } catch (...) {
-        rethrowReadFailure(&stats);
+        undo();
+        throw;
     }
 }
 
-void TableCursor::step() {
-    select.reset();
-    onRow = keys.step();
-    if (onRow) {
-        select.bindInteger(1, keys.columnInteger(0));
-        // Both statements read in the same read transaction, so the key's row is there.
+RowOrder::~RowOrder() {
+    try {
+        db.execute(("DROP TABLE temp." + tableName + ";").c_str());
+    } catch (...) {
+        // Still there (a statement still reads it): rolling back to the savepoint takes it.
+        undo();
+        return;
+    }
+    try {
+        db.execute(("RELEASE " + tableName + ";").c_str());
+    } catch (...) {
+    }
+}
+
+void RowOrder::undo() noexcept {
+    try {
+        db.execute(("ROLLBACK TO " + tableName + "; RELEASE " + tableName + ";").c_str());
+    } catch (...) {
+    }
+}
+
+TableCursor::TableCursor(Database& db, const TableSpec& table_, ReadStats& stats_)
+    : stats(stats_), table(table_) {
+    try {
+        order.emplace(db, table);
+        select = db.prepare(orderedRowsSql(table, order->name()));
         onRow = select.step();
+    } catch (...) {
+        rethrowReadFailure(&stats);
     }
 }
 
@@ -123,7 +158,7 @@ void TableCursor::next() {
     stats.valuesCut += reader->takeCuts();
     stats.valuesChanged += reader->takeChanges();
     try {
-        step();
+        onRow = select.step();
     } catch (...) {
         rethrowReadFailure(&stats);
     }

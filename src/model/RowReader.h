@@ -59,18 +59,44 @@ class ColumnReader {
 // it only inside a catch handler.
 [[noreturn]] void rethrowReadFailure(ReadStats* stats = nullptr);
 
+// The keys of a table's rows in their order (see rowOrderSql), in a temporary table of the
+// connection that lives as long as this object. Everything read meanwhile is inside one
+// savepoint, so the keys and the rows read by them come from the same state of the database.
+class RowOrder {
+  public:
+    // Opens the savepoint and fills the table; throws the failure of either, having undone both.
+    RowOrder(Database& db, const TableSpec& table);
+    RowOrder(const RowOrder&) = delete;
+    RowOrder& operator=(const RowOrder&) = delete;
+    // Drops the temporary table and releases the savepoint; statements that read it must be
+    // finalized first. Never throws.
+    ~RowOrder();
+
+    const std::string& name() const { return tableName; }
+    // The rows the table's SELECT gives.
+    int64_t rows() const { return count; }
+
+  private:
+    void undo() noexcept;
+
+    Database& db;
+    std::string tableName;
+    int64_t count = 0;
+};
+
 // A table's rows in the order of its SELECT, read row by row under the reading rules; what the
-// read saw goes into `stats`. The keys are sorted by one statement and each row is fetched by
-// its key with another (see orderedKeysSql). Holds the statement that its column reader reads,
-// so it stays where it was made.
+// read saw goes into `stats`. Holds the statement that its column reader reads, so it stays
+// where it was made.
 class TableCursor {
   public:
-    // Prepares both statements and steps to the first row. A statement that cannot be prepared
-    // or stepped throws as rethrowReadFailure says, recorded in `stats`.
+    // Sorts the keys, prepares the read and steps to the first row. A statement that cannot be
+    // prepared or stepped throws as rethrowReadFailure says, recorded in `stats`.
     TableCursor(Database& db, const TableSpec& table, ReadStats& stats);
     TableCursor(const TableCursor&) = delete;
     TableCursor& operator=(const TableCursor&) = delete;
 
+    // The rows the read gives, known before the first.
+    int64_t rows() const { return order->rows(); }
     bool hasRow() const { return onRow; }
     // Finds the table's columns, on the first row (an empty result fails nothing); false, with
     // the stop recorded, when one is missing.
@@ -83,12 +109,10 @@ class TableCursor {
     void stopHere() noexcept;
 
   private:
-    // Steps the keys and fetches the row of the next one.
-    void step();
-
     ReadStats& stats;
     const TableSpec& table;
-    Statement keys;
+    // Declared before the statement that reads it, so that it goes after it.
+    std::optional<RowOrder> order;
     Statement select;
     std::optional<ColumnReader> reader;
     bool onRow = false;

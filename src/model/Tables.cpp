@@ -148,13 +148,14 @@ const char* tableName(TableId table) {
     return tableSpec(table).name.data();
 }
 
-std::string orderedKeysSql(const TableSpec& table) {
-    return "SELECT rowid" + fromClause(table) + " ORDER BY " + std::string(table.orderBy) +
-           ", rowid";
+std::string rowOrderSql(const TableSpec& table, std::string_view order) {
+    return "INSERT INTO temp." + std::string(order) + "(key) SELECT rowid" + fromClause(table) +
+           " ORDER BY " + std::string(table.orderBy) + ", rowid";
 }
 
-std::string rowByKeySql(const TableSpec& table) {
-    return "SELECT * FROM " + std::string(table.name) + " WHERE rowid = ?";
+std::string orderedRowsSql(const TableSpec& table, std::string_view order) {
+    return "SELECT t.* FROM temp." + std::string(order) + " AS o CROSS JOIN " +
+           std::string(table.name) + " AS t ON t.rowid = o.key ORDER BY o.rowid";
 }
 
 std::string countSql(const TableSpec& table) {

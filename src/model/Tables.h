@@ -61,13 +61,16 @@ const TableSpec& tableSpec(TableId table);
 // Name of the table in the databases, e.g. "TBL_GROUP_INFO".
 const char* tableName(TableId table);
 
-// The table's rows are read in two steps, so that only the keys are sorted, not whole rows:
-// "SELECT rowid FROM <name>[ WHERE <where>] ORDER BY <orderBy>, rowid" gives the rows' order,
-// and "SELECT * FROM <name> WHERE rowid = ?" each row in turn. Rows that tie on <orderBy> keep
-// the order in which the table holds them, as a stable sort of a plain scan gives it; rowid
-// settles them, because SQLite's sorter does not keep ties in order once it sorts on threads.
-std::string orderedKeysSql(const TableSpec& table);
-std::string rowByKeySql(const TableSpec& table);
+// The table's rows are read in two steps, so that only the keys are sorted, not whole rows.
+// "INSERT INTO temp.<order>(key) SELECT rowid FROM <name>[ WHERE <where>] ORDER BY <orderBy>,
+// rowid" writes the rows' keys in their order to a temporary table <order> (rowid, key), and
+// "SELECT t.* FROM temp.<order> AS o CROSS JOIN <name> AS t ON t.rowid = o.key ORDER BY o.rowid"
+// gives the rows in that order, its ORDER BY met by the scan of <order> without a sort. Rows
+// that tie on <orderBy> keep the order in which the table holds them, as a stable sort of a
+// plain scan gives it; rowid settles them, because SQLite's sorter does not keep ties in order
+// once it sorts on threads.
+std::string rowOrderSql(const TableSpec& table, std::string_view order);
+std::string orderedRowsSql(const TableSpec& table, std::string_view order);
 // "SELECT COUNT(*) FROM <name>[ WHERE <where>]": the rows the SELECT gives.
 std::string countSql(const TableSpec& table);
 // "INSERT INTO <name> (<columns not omitted>) VALUES (?, ...)", columns in reading order.
