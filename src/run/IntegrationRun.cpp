@@ -143,9 +143,7 @@ std::optional<LockFailure> IntegrationRun::lockKsv(const std::u16string& path16,
 }
 
 bool IntegrationRun::openDtg(const std::u16string& dtgPath, FileTest fileExists) {
-    // The second connection counts rows while the first one reads them.
-    return openSide(view, dtg, dtgPath, "DTG", msg::kDtgFileNotFound, fileExists) &&
-           openSide(view, dtgCounter, dtgPath, "DTG", msg::kDtgFileNotFound, fileExists);
+    return openSide(view, dtg, dtgPath, "DTG", msg::kDtgFileNotFound, fileExists);
 }
 
 namespace {
@@ -230,10 +228,6 @@ void IntegrationRun::countRowsToCarry() {
 void IntegrationRun::close() {
     transaction.reset();
     closeSide(view, dtg, "DTG");
-    try {
-        dtgCounter.close();
-    } catch (const SqliteException&) {
-    }
     closeSide(view, ksv, "KSV");
     if (!committed && !ksvPath.empty()) {
         // A connection whose write failed leaves its journal for the next one to play back:
@@ -253,7 +247,7 @@ void IntegrationRun::integrate() {
     if (!transaction) {
         throw SqliteException(kDbLayerError, "KSV database not locked");
     }
-    // Each table's keys are sorted (see orderedKeysSql) in runs of at most a cache's worth, so
+    // Each table's keys are sorted (see rowOrderSql) in runs of at most a cache's worth, so
     // the cache stays small: memory must not grow with the table. Only tuning: a database that
     // refuses it fails at its first read, where the report says so.
     try {
@@ -306,7 +300,7 @@ void IntegrationRun::integrate() {
     // come first, so that the five tables that name them find their new keys.
     const auto stream = [this](TableId id, const RowKeys& keys) {
         report.currentTable = id;
-        streamTable(dtg, dtgCounter, ksv, tableSpec(id), keys, report.table(id), view, status);
+        streamTable(dtg, ksv, tableSpec(id), keys, report.table(id), view, status);
     };
     report.currentTable = TableId::Work;
     WorkKeys works(queryNextKey(ksv, NextKey::WorkSeq));

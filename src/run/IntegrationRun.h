@@ -66,7 +66,6 @@ class IntegrationRun {
     RunReport& report;
     RunStatus& status;
     Database dtg;
-    Database dtgCounter;  // a second connection to the DTG database, counting rows
     Database ksv;
     std::optional<Transaction> transaction;
     std::string ksvPath;

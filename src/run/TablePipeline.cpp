@@ -6,7 +6,6 @@
 #include <deque>
 #include <exception>
 #include <functional>
-#include <future>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -178,10 +177,12 @@ class BatchChannel {
         finished = true;
         changed.notify_all();
     }
-    // Reader: the SELECT has its first row (or none); rows may follow.
-    void started(bool hasRows) {
+    // Reader: the SELECT has its first row (or none) and gives `rows` rows; `leftOut` more are
+    // left out by the table's rule.
+    void started(bool hasRows, int64_t rows, int64_t leftOut) {
         std::lock_guard lock(mutex);
         startedWithRows = hasRows;
+        counted = {rows, leftOut};
         hasStarted = true;
         changed.notify_all();
     }
@@ -191,6 +192,11 @@ class BatchChannel {
         std::unique_lock lock(mutex);
         changed.wait(lock, [this] { return hasStarted || finished; });
         return hasStarted && startedWithRows;
+    }
+    // Writer, once started: the rows the SELECT gives, and those the rule leaves out.
+    std::pair<int64_t, int64_t> rowCounts() {
+        std::lock_guard lock(mutex);
+        return counted;
     }
     // Writer: the next full batch, or null when the reader has finished and all are taken.
     std::unique_ptr<Batch> takeFull() {
@@ -225,6 +231,7 @@ class BatchChannel {
     std::condition_variable changed;
     std::deque<std::unique_ptr<Batch>> empty;
     std::deque<std::unique_ptr<Batch>> full;
+    std::pair<int64_t, int64_t> counted{0, 0};
     bool hasStarted = false;
     bool startedWithRows = false;
     bool finished = false;
@@ -240,7 +247,14 @@ void readTableRows(Database& dtg, const TableSpec& table, const RowKeys& keys,
     std::exception_ptr failure;
     try {
         TableCursor cursor(dtg, table, stats);
-        channel.started(cursor.hasRow());
+        int64_t leftOut = 0;
+        if (!table.where.empty()) {
+            // Rows the table's own rule leaves out are not lost; they are only counted.
+            TableSpec whole = table;
+            whole.where = {};
+            leftOut = countRows(dtg, whole, stats) - cursor.rows();
+        }
+        channel.started(cursor.hasRow(), cursor.rows(), leftOut);
         if (!cursor.hasRow() || !cursor.findColumns()) {
             channel.finish(nullptr);
             return;
@@ -323,24 +337,9 @@ class ReaderThread {
 
 // Reading the DTG rows and writing the KSV rows overlap: the SELECT is stepped on a thread of its
 // own while this thread binds and inserts. Each connection is only ever used by one thread.
-void streamTable(Database& dtg, Database& dtgCounter, Database& ksv, const TableSpec& table,
-                 const RowKeys& keys, TableReport& report, FormView& view, RunStatus& status) {
+void streamTable(Database& dtg, Database& ksv, const TableSpec& table, const RowKeys& keys,
+                 TableReport& report, FormView& view, RunStatus& status) {
     report.dtg = ReadStats{};
-    // Counting a large table reads it once more; it is done on a connection of its own while
-    // the SELECT sorts, and waited for only before the first row is written.
-    ReadStats countStats;
-    std::future<int64_t> counted = std::async(std::launch::async, [&dtgCounter, &table,
-                                                                    &countStats, &report] {
-        const int64_t selected = countRows(dtgCounter, table, countStats);
-        if (!table.where.empty()) {
-            // Rows the table's own rule leaves out are not lost; they are only counted.
-            TableSpec whole = table;
-            whole.where = {};
-            report.leftOutByRule = countRows(dtgCounter, whole, countStats) - selected;
-        }
-        return selected;
-    });
-
     const std::vector<int> parameters = insertParameters(table);
     const auto perRow = static_cast<std::size_t>(
         std::count_if(parameters.begin(), parameters.end(), [](int p) { return p != 0; }));
@@ -350,19 +349,14 @@ void streamTable(Database& dtg, Database& dtgCounter, Database& ksv, const Table
                                              std::cref(keys), std::cref(parameters),
                                              std::ref(channel), std::ref(stats)));
     const bool hasRows = channel.waitForStart();
-    int64_t rows = 0;
-    try {
-        rows = counted.get();
-    } catch (...) {
-        reader.join();
-        report.dtg = countStats;
-        throw;
-    }
     if (!hasRows && channel.failure()) {
         reader.join();
         report.dtg = stats;
         std::rethrow_exception(channel.failure());
     }
+    // The sorted keys counted the rows, before the first is written.
+    const auto [rows, leftOut] = channel.rowCounts();
+    report.leftOutByRule = leftOut;
     Progress progress(view, status, table.id, rows);
     std::optional<RowWriter> writer;
     while (std::unique_ptr<Batch> batch = channel.takeFull()) {

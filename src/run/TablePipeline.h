@@ -30,9 +30,8 @@ struct RowKeys {
     const WorkKeys* works = nullptr;
 };
 
-// `dtgCounter` is a second connection to the DTG database, for the row count.
-void streamTable(Database& dtg, Database& dtgCounter, Database& ksv, const TableSpec& table,
-                 const RowKeys& keys, TableReport& report, FormView& view, RunStatus& status);
+void streamTable(Database& dtg, Database& ksv, const TableSpec& table, const RowKeys& keys,
+                 TableReport& report, FormView& view, RunStatus& status);
 
 // Writes the queued rows whose insert flag is set; reused rows are counted as reused.
 void writeQueue(Database& ksv, const TableSpec& table, const std::vector<QueuedRow>& queue,
