@@ -345,6 +345,12 @@ void Database::installBusyHandler() {
         busyWait.get());
 }
 
+void Database::interrupt() noexcept {
+    if (handle) {
+        sqlite3_interrupt(handle.get());
+    }
+}
+
 int64_t Database::changes() const {
     return sqlite3_changes64(require());
 }

@@ -129,6 +129,9 @@ class Database {
     void setBusyTimeout(int32_t milliseconds, std::function<void()> onFirstWait = nullptr,
                         const std::atomic<bool>* stop = nullptr);
     int32_t busyTimeout() const { return busyTimeoutMs; }
+    // Makes the statement running on this connection, from any thread, fail with
+    // SQLITE_INTERRUPT soon; nothing when none runs or the connection is closed. Never throws.
+    void interrupt() noexcept;
     // True while a transaction is open on this connection.
     bool inTransaction() const;
     // Rows changed by the connection's most recent INSERT, UPDATE or DELETE.

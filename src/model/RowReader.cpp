@@ -133,13 +133,13 @@ void RowOrder::undo() noexcept {
 }
 
 TableCursor::TableCursor(Database& db, const TableSpec& table_, ReadStats& stats_)
-    : stats(stats_), table(table_) {
+    : stats(&stats_), table(table_) {
     try {
         order.emplace(db, table);
         select = db.prepare(orderedRowsSql(table, order->name()));
         onRow = select.step();
     } catch (...) {
-        rethrowReadFailure(&stats);
+        rethrowReadFailure(stats);
     }
 }
 
@@ -154,20 +154,20 @@ bool TableCursor::findColumns() {
 }
 
 void TableCursor::next() {
-    ++stats.rowsRead;
-    stats.valuesCut += reader->takeCuts();
-    stats.valuesChanged += reader->takeChanges();
+    ++stats->rowsRead;
+    stats->valuesCut += reader->takeCuts();
+    stats->valuesChanged += reader->takeChanges();
     try {
         onRow = select.step();
     } catch (...) {
-        rethrowReadFailure(&stats);
+        rethrowReadFailure(stats);
     }
 }
 
 void TableCursor::stopHere() noexcept {
-    stats.stoppedEarly = true;
+    stats->stoppedEarly = true;
     // Without memory for the text it stays empty; the flag still tells.
-    stats.stopReason = currentExceptionText();
+    stats->stopReason = currentExceptionText();
 }
 
 std::vector<Row> readRows(Database& db, const TableSpec& table, ReadStats& stats) {

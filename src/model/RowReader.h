@@ -107,9 +107,14 @@ class TableCursor {
     void next();
     // The current row could not be taken: the read ends before it. Call inside a catch handler.
     void stopHere() noexcept;
+    // What the read sees from now on goes into `into`, which takes over what it saw so far.
+    void moveStatsTo(ReadStats& into) {
+        into = std::move(*stats);
+        stats = &into;
+    }
 
   private:
-    ReadStats& stats;
+    ReadStats* stats;
     const TableSpec& table;
     // Declared before the statement that reads it, so that it goes after it.
     std::optional<RowOrder> order;

@@ -143,7 +143,9 @@ std::optional<LockFailure> IntegrationRun::lockKsv(const std::u16string& path16,
 }
 
 bool IntegrationRun::openDtg(const std::u16string& dtgPath, FileTest fileExists) {
-    return openSide(view, dtg, dtgPath, "DTG", msg::kDtgFileNotFound, fileExists);
+    // The second connection sorts the location log ahead of its turn (see ReadAhead).
+    return openSide(view, dtg, dtgPath, "DTG", msg::kDtgFileNotFound, fileExists) &&
+           openSide(view, dtgAhead, dtgPath, "DTG", msg::kDtgFileNotFound, fileExists);
 }
 
 namespace {
@@ -228,6 +230,10 @@ void IntegrationRun::countRowsToCarry() {
 void IntegrationRun::close() {
     transaction.reset();
     closeSide(view, dtg, "DTG");
+    try {
+        dtgAhead.close();
+    } catch (const SqliteException&) {
+    }
     closeSide(view, ksv, "KSV");
     if (!committed && !ksvPath.empty()) {
         // A connection whose write failed leaves its journal for the next one to play back:
@@ -250,10 +256,15 @@ void IntegrationRun::integrate() {
     // Each table's keys are sorted (see rowOrderSql) in runs of at most a cache's worth, so
     // the cache stays small: memory must not grow with the table. Only tuning: a database that
     // refuses it fails at its first read, where the report says so.
-    try {
-        dtg.execute("PRAGMA cache_size=-4096;");
-    } catch (const SqliteException&) {
+    for (Database* db : {&dtg, &dtgAhead}) {
+        try {
+            db->execute("PRAGMA cache_size=-4096;");
+        } catch (const SqliteException&) {
+        }
     }
+    // The location log, by far the largest table, has its keys sorted on the second connection
+    // while the tables before it are carried, so that its turn does not start with the sort.
+    ReadAhead locations(dtgAhead, tableSpec(TableId::Location));
 
     // Load, in this order; a read that throws ends the run.
     report.currentTable = TableId::Group;
@@ -318,7 +329,8 @@ void IntegrationRun::integrate() {
                                   },
                                   nullptr});
     stream(TableId::LogCorrection, workReferences);
-    stream(TableId::Location, workReferences);
+    report.currentTable = TableId::Location;
+    streamTable(locations, ksv, workReferences, report.table(TableId::Location), view, status);
 
     report.currentTable.reset();
     status.checkStop();

@@ -66,6 +66,7 @@ class IntegrationRun {
     RunReport& report;
     RunStatus& status;
     Database dtg;
+    Database dtgAhead;  // a second connection to the DTG database, for the read begun ahead
     Database ksv;
     std::optional<Transaction> transaction;
     std::string ksvPath;

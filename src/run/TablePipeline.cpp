@@ -1,6 +1,7 @@
 #include "run/TablePipeline.h"
 
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -60,9 +61,8 @@ class RowWriter {
         // A conflict clause of the KSV schema may have rolled the whole transaction back; every
         // row after it would then commit on its own.
         if (!ksv.inTransaction()) {
-            throw SqliteException(kDbLayerError,
-                                  "The transaction was rolled back by SQLite\r\n" +
-                                      report.firstWriteError);
+            throw SqliteException(kDbLayerError, "The transaction was rolled back by SQLite\r\n" +
+                                                     report.firstWriteError);
         }
     }
 
@@ -242,11 +242,14 @@ class BatchChannel {
 // The reading side of a streamed table: one SELECT on the DTG database, each row taken by the
 // reading rules, its keys given, and its values packed for the writer. Runs on its own thread and
 // never throws: what ends the read goes to the channel or into `stats`.
-void readTableRows(Database& dtg, const TableSpec& table, const RowKeys& keys,
+void readTableRows(Database& dtg, const TableSpec& table, ReadAhead* ahead, const RowKeys& keys,
                    const std::vector<int>& parameters, BatchChannel& channel, ReadStats& stats) {
     std::exception_ptr failure;
     try {
-        TableCursor cursor(dtg, table, stats);
+        const std::unique_ptr<TableCursor> read =
+            ahead != nullptr ? ahead->take(stats)
+                             : std::make_unique<TableCursor>(dtg, table, stats);
+        TableCursor& cursor = *read;
         int64_t leftOut = 0;
         if (!table.where.empty()) {
             // Rows the table's own rule leaves out are not lost; they are only counted.
@@ -333,21 +336,20 @@ class ReaderThread {
     std::thread thread;
 };
 
-}  // namespace
-
 // Reading the DTG rows and writing the KSV rows overlap: the SELECT is stepped on a thread of its
-// own while this thread binds and inserts. Each connection is only ever used by one thread.
-void streamTable(Database& dtg, Database& ksv, const TableSpec& table, const RowKeys& keys,
-                 TableReport& report, FormView& view, RunStatus& status) {
+// own while this thread binds and inserts. Each connection is only ever used by one thread at a
+// time.
+void streamRows(Database& dtg, const TableSpec& table, ReadAhead* ahead, Database& ksv,
+                const RowKeys& keys, TableReport& report, FormView& view, RunStatus& status) {
     report.dtg = ReadStats{};
     const std::vector<int> parameters = insertParameters(table);
     const auto perRow = static_cast<std::size_t>(
         std::count_if(parameters.begin(), parameters.end(), [](int p) { return p != 0; }));
     ReadStats stats;
     BatchChannel channel;
-    ReaderThread reader(channel, std::thread(readTableRows, std::ref(dtg), std::cref(table),
-                                             std::cref(keys), std::cref(parameters),
-                                             std::ref(channel), std::ref(stats)));
+    ReaderThread reader(
+        channel, std::thread(readTableRows, std::ref(dtg), std::cref(table), ahead, std::cref(keys),
+                             std::cref(parameters), std::ref(channel), std::ref(stats)));
     const bool hasRows = channel.waitForStart();
     if (!hasRows && channel.failure()) {
         reader.join();
@@ -369,8 +371,8 @@ void streamTable(Database& dtg, Database& ksv, const TableSpec& table, const Row
                 const BoundValue& value = batch->values[row * perRow + i];
                 const int index = static_cast<int>(i) + 1;
                 if (value.isText) {
-                    insert.bindText(index,
-                                    std::string_view(batch->text).substr(value.offset, value.length));
+                    insert.bindText(
+                        index, std::string_view(batch->text).substr(value.offset, value.length));
                 } else {
                     insert.bindInteger(index, value.number);
                 }
@@ -386,6 +388,63 @@ void streamTable(Database& dtg, Database& ksv, const TableSpec& table, const Row
     if (std::exception_ptr failure = channel.failure()) {
         std::rethrow_exception(failure);
     }
+}
+
+}  // namespace
+
+void streamTable(Database& dtg, Database& ksv, const TableSpec& table, const RowKeys& keys,
+                 TableReport& report, FormView& view, RunStatus& status) {
+    streamRows(dtg, table, nullptr, ksv, keys, report, view, status);
+}
+
+ReadAhead::ReadAhead(Database& dtg, const TableSpec& table) : connection(dtg), spec(table) {
+    thread = std::thread([this] {
+        try {
+            cursor = std::make_unique<TableCursor>(connection, spec, stats);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        done = true;
+    });
+}
+
+ReadAhead::~ReadAhead() {
+    if (!thread.joinable()) {
+        return;
+    }
+    // An interrupt that comes before the sort's statement starts is lost; it is repeated until
+    // the thread is done.
+    while (!done) {
+        connection.interrupt();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    thread.join();
+    cursor.reset();
+    // An interrupt may also have met the statements that undo the sort, leaving its savepoint
+    // open; the connection is left as it was found.
+    if (connection.inTransaction()) {
+        try {
+            connection.execute("ROLLBACK;");
+        } catch (...) {
+        }
+    }
+}
+
+std::unique_ptr<TableCursor> ReadAhead::take(ReadStats& into) {
+    if (thread.joinable()) {
+        thread.join();
+    }
+    if (failure) {
+        into = std::move(stats);
+        std::rethrow_exception(failure);
+    }
+    cursor->moveStatsTo(into);
+    return std::move(cursor);
+}
+
+void streamTable(ReadAhead& ahead, Database& ksv, const RowKeys& keys, TableReport& report,
+                 FormView& view, RunStatus& status) {
+    streamRows(ahead.database(), ahead.table(), &ahead, ksv, keys, report, view, status);
 }
 
 void writeQueue(Database& ksv, const TableSpec& table, const std::vector<QueuedRow>& queue,

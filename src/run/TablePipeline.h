@@ -10,11 +10,16 @@
 // stepped throws (see rethrowReadFailure); the caller's transaction then rolls back.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <exception>
 #include <functional>
+#include <memory>
+#include <thread>
 #include <vector>
 
 #include "db/Database.h"
+#include "model/RowReader.h"
 #include "model/Tables.h"
 #include "reconcile/Reconcilers.h"
 #include "run/FormView.h"
@@ -32,6 +37,37 @@ struct RowKeys {
 
 void streamTable(Database& dtg, Database& ksv, const TableSpec& table, const RowKeys& keys,
                  TableReport& report, FormView& view, RunStatus& status);
+
+// A table's read begun ahead of its turn, on a connection and a thread of its own: its keys are
+// sorted and its first row read while earlier tables stream, so that its turn does not begin
+// with a wait for the sort. Nothing else may use `dtg` while this lives; `table` must outlive it.
+class ReadAhead {
+  public:
+    ReadAhead(Database& dtg, const TableSpec& table);
+    ReadAhead(const ReadAhead&) = delete;
+    ReadAhead& operator=(const ReadAhead&) = delete;
+    // Interrupts a sort still running and waits for its thread. Never throws.
+    ~ReadAhead();
+
+    Database& database() const { return connection; }
+    const TableSpec& table() const { return spec; }
+    // Waits for the read; `into` takes over what it saw. Gives its cursor (once), or throws what
+    // ended it, as TableCursor's constructor does.
+    std::unique_ptr<TableCursor> take(ReadStats& into);
+
+  private:
+    Database& connection;
+    const TableSpec& spec;
+    ReadStats stats;
+    std::unique_ptr<TableCursor> cursor;
+    std::exception_ptr failure;
+    std::atomic<bool> done{false};
+    std::thread thread;
+};
+
+// Streams the table that `ahead` began to read, from the connection it read it on.
+void streamTable(ReadAhead& ahead, Database& ksv, const RowKeys& keys, TableReport& report,
+                 FormView& view, RunStatus& status);
 
 // Writes the queued rows whose insert flag is set; reused rows are counted as reused.
 void writeQueue(Database& ksv, const TableSpec& table, const std::vector<QueuedRow>& queue,

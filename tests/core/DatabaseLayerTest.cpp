@@ -2,7 +2,10 @@
 // a statement that goes on after a failed step, and the transaction guard.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "TestSupport.h"
@@ -120,10 +123,31 @@ TEST_F(DatabaseTest, ATransactionRollsBackUnlessCommitted) {
 
 TEST_F(DatabaseTest, ACloseRefusedForAnOpenStatementReleasesTheConnectionLater) {
     Statement select = db.prepare("SELECT * FROM T");
-    EXPECT_EQ(thrownMessage([&] { db.close(); }),
-              "DB_LAYER_ERROR[1000]: Unable to close database");
+    EXPECT_EQ(thrownMessage([&] { db.close(); }), "DB_LAYER_ERROR[1000]: Unable to close database");
     EXPECT_FALSE(db.isOpen());
     // The statement still finalizes cleanly; the sanitizer sees no leak of the handle.
+}
+
+TEST_F(DatabaseTest, AnInterruptFromAnotherThreadStopsARunningStatement) {
+    std::atomic<bool> done{false};
+    std::string message;
+    std::thread endless([&] {
+        message = thrownMessage([&] {
+            db.queryText(
+                "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) "
+                "SELECT max(x) FROM c");
+        });
+        done = true;
+    });
+    // An interrupt before the statement starts is lost, so it is repeated.
+    while (!done) {
+        db.interrupt();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    endless.join();
+    EXPECT_EQ(message, "SQLITE_INTERRUPT[9]: interrupted");
+    // The next statement runs as usual.
+    EXPECT_EQ(db.queryText("SELECT 1 + 1"), "2");
 }
 
 }  // namespace
