@@ -1,4 +1,4 @@
-// One integration, made fresh for each Start: it owns the two connections, the KSV write lock,
+// One integration, made fresh for each Start: it owns the connections, the KSV write lock,
 // the key counters and maps of the run, and fills the run's report. The frame around it (guard,
 // folder, backup, messages) belongs to the form.
 //

@@ -239,9 +239,9 @@ class BatchChannel {
     std::exception_ptr readFailure;
 };
 
-// The reading side of a streamed table: one SELECT on the DTG database, each row taken by the
-// reading rules, its keys given, and its values packed for the writer. Runs on its own thread and
-// never throws: what ends the read goes to the channel or into `stats`.
+// The reading side of a streamed table: its rows read in order from the DTG database, each taken by
+// the reading rules, its keys given, and its values packed for the writer. Runs on its own thread
+// and never throws: what ends the read goes to the channel or into `stats`.
 void readTableRows(Database& dtg, const TableSpec& table, ReadAhead* ahead, const RowKeys& keys,
                    const std::vector<int>& parameters, BatchChannel& channel, ReadStats& stats) {
     std::exception_ptr failure;

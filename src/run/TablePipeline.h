@@ -1,9 +1,9 @@
-// The table pipeline: how one table's rows reach the KSV database. Streamed tables go from one
-// SELECT on the DTG database straight into one prepared INSERT on the KSV database, row by row,
-// nothing held in memory; queued tables (groups, drivers, cars) are written from their
-// reconciliation queue. Both count what they carried into the table's report and move the
-// progress indicator: its maximum is the table's row count, its position the row counter at
-// every tenth row, and 0 at the end.
+// The table pipeline: how one table's rows reach the KSV database. Streamed tables go from the
+// DTG database, read in their order (see TableCursor), straight into one prepared INSERT on the
+// KSV database, row by row, nothing held in memory but a few batches in flight; queued tables
+// (groups, drivers, cars) are written from their reconciliation queue. Both count what they carried
+// into the table's report and move the progress indicator: its maximum is the table's row count,
+// its position the row counter at every tenth row, and 0 at the end.
 //
 // A row whose INSERT fails for a reason of its own is counted and the table goes on; any other
 // failure, and a stop the user asked for (RunStopped), ends it. A SELECT that cannot be prepared or
