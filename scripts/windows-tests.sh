@@ -37,8 +37,11 @@ trap '"$wineserver" -k 2> /dev/null || true' EXIT
 
 # The window tests run first, on their own: once a console program has had a Ctrl-C event (the
 # console tests send one), every window a later program makes lingers about 20 s at its end.
+# The test that sends the Ctrl-C event runs last and alone: a test program that wine started
+# beside it has been seen to end at once, without a line of output.
 cd "$build"
 status=0
 ctest --output-on-failure -L win32-window "$@" || status=$?
-ctest --output-on-failure -LE win32-window "$@" || status=$?
+ctest --output-on-failure -LE win32-window -E ConsoleCtrlCTest "$@" || status=$?
+ctest --output-on-failure -R ConsoleCtrlCTest || status=$?
 exit "$status"
