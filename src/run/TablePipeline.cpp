@@ -397,10 +397,10 @@ void streamTable(Database& dtg, Database& ksv, const TableSpec& table, const Row
     streamRows(dtg, table, nullptr, ksv, keys, report, view, status);
 }
 
-ReadAhead::ReadAhead(Database& dtg, const TableSpec& table) : connection(dtg), spec(table) {
+ReadAhead::ReadAhead(Database& dtg, const TableSpec& table) : connection(dtg), tableToRead(table) {
     thread = std::thread([this] {
         try {
-            cursor = std::make_unique<TableCursor>(connection, spec, stats);
+            cursor = std::make_unique<TableCursor>(connection, tableToRead, stats);
         } catch (...) {
             failure = std::current_exception();
         }

@@ -50,14 +50,14 @@ class ReadAhead {
     ~ReadAhead();
 
     Database& database() const { return connection; }
-    const TableSpec& table() const { return spec; }
+    const TableSpec& table() const { return tableToRead; }
     // Waits for the read; `into` takes over what it saw. Gives its cursor (once), or throws what
     // ended it, as TableCursor's constructor does.
     std::unique_ptr<TableCursor> take(ReadStats& into);
 
   private:
     Database& connection;
-    const TableSpec& spec;
+    const TableSpec& tableToRead;
     ReadStats stats;
     std::unique_ptr<TableCursor> cursor;
     std::exception_ptr failure;
