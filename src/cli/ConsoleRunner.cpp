@@ -14,8 +14,9 @@
 #include "model/Text.h"
 #include "run/Messages.h"
 #include "run/RunStatus.h"
+#include "shell/FrontEnd.h"
 #include "shell/FileSystem.h"
-#include "shell/MainForm.h"
+#include "shell/RunController.h"
 #include "shell/Settings.h"
 
 namespace dtg {
@@ -42,18 +43,16 @@ constexpr char kFooter[] =
 
 constexpr auto kRedrawInterval = std::chrono::milliseconds(100);
 
-// The window services on a terminal: messages and the duplicate question go to the error stream,
-// one per line, and are kept for the JSON summary. Progress, when on, is either the run's status
-// line redrawn in place (a terminal) or one line per stage (the backup, each table) when it ends.
-class ConsoleView : public FormView {
+// The front end on a terminal: messages and the duplicate question go to the error stream, one
+// per line, and are kept for the JSON summary. Progress, when on, is either the status line
+// redrawn in place (a terminal) or one line per stage (the backup, each table) when it ends.
+class ConsoleView : public FrontEnd {
   public:
     enum class Progress { Off, Lines, InPlace };
 
     ConsoleView(std::ostream& err_, Progress progress_, bool allowDuplicates_)
         : err(err_), progress(progress_), allowDuplicates(allowDuplicates_) {}
 
-    // The form whose report names the current table and the backup.
-    void watch(const MainForm& form_) { form = &form_; }
     // Every message and question shown, in order (UTF-8).
     const std::vector<std::string>& shown() const { return texts; }
 
@@ -61,13 +60,16 @@ class ConsoleView : public FormView {
     void say(const std::u16string& text) { showMessage(text); }
 
     void showMessage(const std::u16string& text) override {
-        endStages();
+        endStage();
         clearLine();
         texts.push_back(toUtf8(text));
         err << texts.back() << '\n' << std::flush;
     }
     // Nobody answers at a console: the run goes on only when the command line said so.
-    bool askYesNo(const std::u16string& text) override {
+    bool ask(Question question, const std::u16string& text) override {
+        if (question != Question::Duplicates) {
+            return false;
+        }
         clearLine();
         texts.push_back(toUtf8(text));
         err << texts.back() << '\n'
@@ -77,21 +79,50 @@ class ConsoleView : public FormView {
             << std::flush;
         return allowDuplicates;
     }
-    void setStatusText(const std::u16string& text) override {
+    void runEvent(const RunEvent& event) override {
+        using Kind = RunEvent::Kind;
         // The user must know why nothing moves, whatever the progress setting.
-        if (text == msg::kWaitingForKsv) {
-            if (text != lastStatus) {
-                clearLine();
-                err << toUtf8(text) << '\n' << std::flush;
-            }
-            lastStatus = text;
+        if (event.kind == Kind::WaitingForLock) {
+            clearLine();
+            err << toUtf8(msg::kWaitingForKsv) << '\n' << std::flush;
             return;
         }
-        lastStatus = text;
+        if (progress != Progress::Lines) {
+            return;
+        }
+        switch (event.kind) {
+            case Kind::BackupDone:
+                err << "backup: " << toUtf8(event.text) << " (" << grouped(event.total)
+                    << " bytes)\n"
+                    << std::flush;
+                break;
+            case Kind::Sorting:
+                openTable = event.table;
+                sorting = true;
+                break;
+            case Kind::TableStarted:
+            case Kind::RowsDone:
+                sorting = false;
+                openTable = event.table;
+                tableRows = event.total;
+                tablePosition = event.done;
+                break;
+            case Kind::TableEnded:
+                if (event.table) {
+                    err << tableName(*event.table) << ": " << grouped(event.total) << " rows\n"
+                        << std::flush;
+                }
+                openTable.reset();
+                break;
+            default:
+                break;
+        }
+    }
+    void showProgress(const ProgressLine& line) override {
         if (progress != Progress::InPlace) {
             return;
         }
-        if (text.empty()) {
+        if (line.text.empty()) {
             clearLine();
             return;
         }
@@ -102,62 +133,30 @@ class ConsoleView : public FormView {
             return;
         }
         lastDraw = now;
-        err << '\r' << toUtf8(text) << "\x1b[K" << std::flush;
+        err << '\r' << toUtf8(line.text) << "\x1b[K" << std::flush;
         lineOpen = true;
     }
-    // The bar itself is drawn only as lines: the status line says the same on a terminal.
-    void setProgressMax(int32_t maximum) override {
-        if (progress != Progress::Lines) {
-            return;
-        }
-        const std::optional<TableId> table =
-            form != nullptr ? form->lastReport().currentTable : std::nullopt;
-        if (!table) {
-            backupStarted = true;
-            return;
-        }
-        endStages();
-        openTable = table;
-        tableRows = maximum;
-        tablePosition = 0;
-    }
-    void setProgressPosition(int32_t position) override {
-        if (progress != Progress::Lines || !openTable) {
-            return;
-        }
-        // A table ends by going back to 0.
-        if (position == 0) {
-            err << tableName(*openTable) << ": " << grouped(tableRows) << " rows\n" << std::flush;
-            openTable.reset();
-        } else {
-            tablePosition = position;
-        }
-    }
+    void runningChanged(bool) override {}
     std::u16string folderText() const override { return folder; }
     void setFolderText(const std::u16string& text) override { folder = text; }
     std::optional<std::u16string> selectFolder() override { return std::nullopt; }
 
   private:
-    static std::string grouped(int64_t number) { return toUtf8(RunStatus::grouped(number)); }
+    static std::string grouped(int64_t number) { return toUtf8(groupedNumber(number)); }
 
-    // The lines of stages that ended without a line of their own: the backup, whose file is
-    // known once the copy is done, and a table that a stop or an error left.
-    void endStages() {
-        if (progress != Progress::Lines) {
+    // A table that a stop or an error left gets its line with the rows it had reached.
+    void endStage() {
+        if (progress != Progress::Lines || !openTable) {
             return;
         }
-        if (backupStarted && form != nullptr && !form->lastReport().backupPath.empty()) {
-            const RunReport& report = form->lastReport();
-            err << "backup: " << toUtf8(report.backupPath) << " (" << grouped(report.backupBytes)
-                << " bytes)\n";
-            backupStarted = false;
-        }
-        if (openTable) {
-            err << tableName(*openTable) << ": not finished (" << grouped(tablePosition) << " / "
-                << grouped(tableRows) << " rows)\n";
-            openTable.reset();
+        err << tableName(*openTable) << ": not finished (";
+        if (sorting) {
+            err << "sorting)\n";
+        } else {
+            err << grouped(tablePosition) << " / " << grouped(tableRows) << " rows)\n";
         }
         err << std::flush;
+        openTable.reset();
     }
     void clearLine() {
         if (lineOpen) {
@@ -169,15 +168,13 @@ class ConsoleView : public FormView {
     std::ostream& err;
     Progress progress;
     bool allowDuplicates;
-    const MainForm* form = nullptr;
     std::vector<std::string> texts;
-    bool backupStarted = false;
     std::optional<TableId> openTable;
-    int32_t tableRows = 0;
-    int32_t tablePosition = 0;
+    bool sorting = false;  // the open table's keys are still being sorted
+    int64_t tableRows = 0;
+    int64_t tablePosition = 0;
     bool lineOpen = false;
     std::chrono::steady_clock::time_point lastDraw{};
-    std::u16string lastStatus;
     std::u16string folder;
 };
 
@@ -264,21 +261,18 @@ int runConsole(const std::vector<std::string>& args, const std::string& programP
     ConsoleView view(err, progress, allowDuplicates);
     FormEnvironment environment;
     environment.settingsPath = settings ? *settings : defaultSettingsPath(programPath);
-    MainForm form(view, std::move(environment));
-    view.watch(form);
+    RunController controller(view, std::move(environment));
     if (folder) {
         view.setFolderText(fromUtf8(*folder));
     } else {
-        form.activated();
+        controller.activated();
     }
-    int status = kExitRefused;
     {
-        const StopRequests stopRequests(form);
-        form.startClicked(StartOptions{.dryRun = dryRun});
-        status = form.lastReport().exitStatus();
+        const StopRequests stopRequests(controller);
+        controller.startClicked(StartOptions{.dryRun = dryRun});
     }
-
-    const RunReport& report = form.lastReport();
+    const RunReport report = controller.lastReport();
+    const int status = report.exitStatus();
     if (report.outcome == RunOutcome::WouldProceed) {
         view.say(msg::kDryRunDone);
     }

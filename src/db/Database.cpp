@@ -345,6 +345,23 @@ void Database::installBusyHandler() {
         busyWait.get());
 }
 
+void Database::stopWhen(const std::atomic<bool>* stop) {
+    // Called every 1000 virtual-machine steps: cheap next to the work of those steps.
+    constexpr int kStepsBetweenChecks = 1000;
+    if (stop == nullptr) {
+        sqlite3_progress_handler(require(), 0, nullptr, nullptr);
+        return;
+    }
+    sqlite3_progress_handler(
+        require(), kStepsBetweenChecks,
+        [](void* flag) -> int {
+            return static_cast<const std::atomic<bool>*>(flag)->load(std::memory_order_relaxed)
+                       ? 1
+                       : 0;
+        },
+        const_cast<std::atomic<bool>*>(stop));
+}
+
 void Database::interrupt() noexcept {
     if (handle) {
         sqlite3_interrupt(handle.get());

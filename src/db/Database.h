@@ -26,6 +26,14 @@ namespace dtg {
 // Code of a failure detected by this layer rather than by SQLite.
 inline constexpr int32_t kDbLayerError = 1000;
 
+// SQLite's primary result codes that the program acts on, by name.
+inline constexpr int32_t kSqliteBusy = 5;
+inline constexpr int32_t kSqliteNoMemory = 7;
+inline constexpr int32_t kSqliteReadOnly = 8;
+inline constexpr int32_t kSqliteInterrupt = 9;
+inline constexpr int32_t kSqliteFull = 13;
+inline constexpr int32_t kSqliteCantOpen = 14;
+
 // A database failure: a result code and a message formatted "%s[%d]: %s" from the code's name,
 // the code and the detail text. extendedCode() is SQLite's extended result code where SQLite
 // gave one (otherwise the code itself).
@@ -132,6 +140,11 @@ class Database {
     // Makes the statement running on this connection, from any thread, fail with
     // SQLITE_INTERRUPT soon; nothing when none runs or the connection is closed. Never throws.
     void interrupt() noexcept;
+    // While `*stop` is set, every statement running on this connection fails with
+    // SQLITE_INTERRUPT within a few thousand steps of SQLite's machine (also inside a long
+    // sort), so that a stop asked for from another thread is acted on at once; null: none.
+    // `stop` must outlive the connection or the next call.
+    void stopWhen(const std::atomic<bool>* stop);
     // True while a transaction is open on this connection.
     bool inTransaction() const;
     // Rows changed by the connection's most recent INSERT, UPDATE or DELETE.

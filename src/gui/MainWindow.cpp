@@ -92,7 +92,7 @@ MainWindow::MainWindow(FormEnvironment environment, std::unique_ptr<MessageBoxSe
     : QWidget(parent),
       messages(messages_ ? std::move(messages_) : std::make_unique<QtMessageBoxService>()),
       folders(folders_ ? std::move(folders_) : std::make_unique<QtFolderDialogService>()),
-      core(*this, environment) {
+      core(*this, environment, RunThread::Worker) {
     initGuiResources();
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QString::fromStdU16String(msg::kWindowCaption));
@@ -115,19 +115,9 @@ MainWindow::MainWindow(FormEnvironment environment, std::unique_ptr<MessageBoxSe
 }
 
 MainWindow::~MainWindow() {
-    if (worker == nullptr) {
-        return;
-    }
-    // The run must not outlive the form it runs on. Whatever it still wants to show is dropped;
-    // a call it is waiting on is answered here, so that it can reach its end.
-    tearingDown = true;
-    disconnect(worker, nullptr, this, nullptr);
-    core.requestStop();
-    while (!worker->wait(QDeadlineTimer(10))) {
-        QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
-    }
-    delete worker;
-    worker = nullptr;
+    // The run must not outlive the window it reports to. A call it is waiting on in this thread
+    // is carried out here, so that it can reach its end.
+    core.shutDown([this] { QCoreApplication::sendPostedEvents(this, QEvent::MetaCall); });
 }
 
 void MainWindow::createControls() {
@@ -226,60 +216,33 @@ void MainWindow::resizeEvent(QResizeEvent* e) {
 }
 
 // Idle: the window closes. During a run: only when the user agrees to stop it, and then once the
-// run has rolled back and ended. While a handler of the window's own thread (the folder dialog)
-// runs, not at all.
+// run has rolled back and ended (the controller then calls closeWindow). While a handler of the
+// window's own thread (the folder dialog) runs, not at all.
 void MainWindow::closeEvent(QCloseEvent* e) {
-    if (busy || askingStop) {
+    if (busy || !core.closeRequested()) {
         e->ignore();
         return;
-    }
-    if (running) {
-        e->ignore();
-        if (closeAfterRun) {
-            return;  // already agreed; the window goes when the run has ended
-        }
-        if (!confirmStop()) {
-            return;
-        }
-        if (running) {
-            closeAfterRun = true;
-            return;
-        }
-        // The run ended while the question was open: nothing left to wait for.
-        e->accept();
     }
     QWidget::closeEvent(e);
 }
 
 void MainWindow::onActivated() {
-    if (busy || running) {
-        return;
-    }
-    runHandler([](MainForm& form) { form.activated(); });
+    runHandler([](RunController& run) { run.activated(); });
 }
 
 void MainWindow::onFolderButton() {
-    if (running) {
-        return;
-    }
-    runHandler([](MainForm& form) { form.folderButtonClicked(); });
+    runHandler([](RunController& run) { run.folderButtonClicked(); });
 }
 
 void MainWindow::onStartButton() {
     if (busy) {
         return;
     }
-    if (running) {
-        if (!closeAfterRun) {
-            confirmStop();
-        }
-        return;
-    }
-    startRun();
+    runGuarded(*messages, this, [this] { core.startClicked(); });
 }
 
-void MainWindow::runHandler(void (*handler)(MainForm&)) {
-    if (busy || running) {
+void MainWindow::runHandler(void (*handler)(RunController&)) {
+    if (busy) {
         return;
     }
     busy = true;
@@ -287,78 +250,13 @@ void MainWindow::runHandler(void (*handler)(MainForm&)) {
     busy = false;
 }
 
-void MainWindow::startRun() {
-    running = true;
-    workerError.clear();
-    focusBeforeRun = QApplication::focusWidget();
-    btnSearchStart->setText(QString::fromStdU16String(msg::kStopButton));
-    btnKsvInstallFile->setEnabled(false);
-
-    worker = QThread::create([this] {
-        try {
-            core.startClicked();
-        } catch (...) {
-            // Shown by the window's thread once the run has ended.
-            workerError = dialogTextOfCurrentException();
-            if (workerError.isEmpty()) {
-                workerError = QStringLiteral(" ");
-            }
-        }
-    });
-    worker->setObjectName(QStringLiteral("dtg-run"));
-    // Emitted on the worker as it ends; the window's thread picks it up.
-    connect(worker, &QThread::finished, this, &MainWindow::onRunEnded, Qt::QueuedConnection);
-    worker->start();
-}
-
-void MainWindow::onRunEnded() {
-    if (worker == nullptr) {
-        return;
-    }
-    worker->wait();
-    delete worker;
-    worker = nullptr;
-    running = false;
-
-    btnSearchStart->setText(QString::fromStdU16String(msg::kStartButton));
-    btnKsvInstallFile->setEnabled(true);
-    // Disabling the folder button moved the focus away from it; it goes back.
-    if (focusBeforeRun) {
-        focusBeforeRun->setFocus();
-    }
-    focusBeforeRun = nullptr;
-    if (!workerError.isEmpty()) {
-        messages->showError(this, QString::fromStdU16String(msg::kMessageTitle),
-                            workerError.trimmed());
-        workerError.clear();
-    }
-    emit runFinished();
-    if (closeAfterRun) {
-        closeAfterRun = false;
-        close();
-    }
-}
-
-bool MainWindow::confirmStop() {
-    if (askingStop) {
-        return false;
-    }
-    askingStop = true;
-    const bool yes = messages->askYesNo(this, QString::fromStdU16String(msg::kMessageTitle),
-                                        QString::fromStdU16String(msg::kStopQuestion));
-    askingStop = false;
-    if (yes && running) {
-        core.requestStop();
-    }
-    return yes;
-}
-
 bool MainWindow::onWindowThread() const {
     return QThread::currentThread() == thread();
 }
 
-// ---- FormView. From the run's worker each call is handed to the window's thread: the boxes and
-// the folder text wait for it, the bar and the status line are posted in order.
+// ---- FrontEnd. From the run's thread each call is handed to the window's thread: the boxes,
+// the questions and the running state wait for it, the bar and the status line are posted in
+// order.
 
 void MainWindow::showMessage(const std::u16string& text) {
     if (!onWindowThread()) {
@@ -366,72 +264,69 @@ void MainWindow::showMessage(const std::u16string& text) {
             this, [this, text] { showMessage(text); }, Qt::BlockingQueuedConnection);
         return;
     }
-    if (tearingDown) {
-        return;
-    }
     messages->showMessage(this, QString::fromStdU16String(msg::kMessageTitle),
                           QString::fromStdU16String(text));
 }
 
-bool MainWindow::askYesNo(const std::u16string& text) {
+bool MainWindow::ask(Question question, const std::u16string& text) {
     if (!onWindowThread()) {
         bool yes = false;
         QMetaObject::invokeMethod(
-            this, [this, text] { return askYesNo(text); }, Qt::BlockingQueuedConnection, &yes);
+            this, [this, question, text] { return ask(question, text); },
+            Qt::BlockingQueuedConnection, &yes);
         return yes;
-    }
-    if (tearingDown) {
-        return false;
     }
     return messages->askYesNo(this, QString::fromStdU16String(msg::kMessageTitle),
                               QString::fromStdU16String(text));
 }
 
-void MainWindow::setProgressMax(int32_t maximum) {
+void MainWindow::showProgress(const ProgressLine& line) {
     if (!onWindowThread()) {
         QMetaObject::invokeMethod(
-            this, [this, maximum] { setProgressMax(maximum); }, Qt::QueuedConnection);
+            this, [this, line] { showProgress(line); }, Qt::QueuedConnection);
         return;
     }
-    // A maximum of 0 would make the bar animate as "busy"; 0..1 at position 0 shows it empty.
-    ProgressBar1->setRange(0, std::max(maximum, 1));
+    ProgressBar1->setRange(0, std::max(line.barMaximum, 1));
+    ProgressBar1->setValue(std::clamp(line.barPosition, 0, ProgressBar1->maximum()));
+    lblStatus->setText(QString::fromStdU16String(line.text));
 }
 
-void MainWindow::setProgressPosition(int32_t position) {
+void MainWindow::runningChanged(bool running) {
     if (!onWindowThread()) {
         QMetaObject::invokeMethod(
-            this, [this, position] { setProgressPosition(position); }, Qt::QueuedConnection);
+            this, [this, running] { runningChanged(running); }, Qt::BlockingQueuedConnection);
         return;
     }
-    ProgressBar1->setValue(std::clamp(position, 0, ProgressBar1->maximum()));
+    // Whatever the run posted before this shows now, not after it.
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+    btnSearchStart->setText(
+        QString::fromStdU16String(running ? msg::kStopButton : msg::kStartButton));
+    if (running) {
+        focusBeforeRun = QApplication::focusWidget();
+        btnKsvInstallFile->setEnabled(false);
+        return;
+    }
+    btnKsvInstallFile->setEnabled(true);
+    // Disabling the folder button moved the focus away from it; it goes back.
+    if (focusBeforeRun) {
+        focusBeforeRun->setFocus();
+    }
+    focusBeforeRun = nullptr;
 }
 
-void MainWindow::setStatusText(const std::u16string& text) {
+void MainWindow::closeWindow() {
     if (!onWindowThread()) {
-        QMetaObject::invokeMethod(
-            this, [this, text] { setStatusText(text); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, [this] { closeWindow(); }, Qt::BlockingQueuedConnection);
         return;
     }
-    lblStatus->setText(QString::fromStdU16String(text));
+    close();
 }
 
 std::u16string MainWindow::folderText() const {
-    if (!onWindowThread()) {
-        std::u16string text;
-        auto* self = const_cast<MainWindow*>(this);
-        QMetaObject::invokeMethod(
-            self, [self] { return self->folderText(); }, Qt::BlockingQueuedConnection, &text);
-        return text;
-    }
     return edtKsvInstallPath->text().toStdU16String();
 }
 
 void MainWindow::setFolderText(const std::u16string& text) {
-    if (!onWindowThread()) {
-        QMetaObject::invokeMethod(
-            this, [this, text] { setFolderText(text); }, Qt::BlockingQueuedConnection);
-        return;
-    }
     edtKsvInstallPath->setText(QString::fromStdU16String(text));
     // Show a long path from its start, as the user reads it.
     edtKsvInstallPath->setCursorPosition(0);
@@ -439,15 +334,6 @@ void MainWindow::setFolderText(const std::u16string& text) {
 }
 
 std::optional<std::u16string> MainWindow::selectFolder() {
-    if (!onWindowThread()) {
-        std::optional<std::u16string> chosen;
-        QMetaObject::invokeMethod(
-            this, [this] { return selectFolder(); }, Qt::BlockingQueuedConnection, &chosen);
-        return chosen;
-    }
-    if (tearingDown) {
-        return std::nullopt;
-    }
     const std::optional<QString> chosen = folders->chooseFolder(this, edtKsvInstallPath->text());
     if (!chosen) {
         return std::nullopt;

@@ -1,15 +1,12 @@
-// MainWindow: the tool's one window, frmMain. It draws the form's controls, owns the core form
-// (MainForm) and serves it as its FormView: messages go to the message box, the progress to
-// ProgressBar1, what the run is doing to the status line lblStatus, the folder text to
-// edtKsvInstallPath, the folder choice to dlgSelectFolder.
+// MainWindow: the tool's one window, frmMain. It draws the form's controls and renders what the
+// run controller (RunController, which owns every run's state and runs it on a worker thread)
+// hands it: messages go to the message box, the progress to ProgressBar1, the status line to
+// lblStatus, the folder text to edtKsvInstallPath, the folder choice to dlgSelectFolder.
 //
-// Handlers: every activation of the window runs FormActivate, the folder button runs
-// btnKsvInstallFileClick; both run on the window's thread. The Start button runs
-// btnSearchStartClick on a worker thread, so that the window keeps drawing and answering while
-// the run goes on; every FormView call the run makes is handed to the window's thread (messages
-// and questions wait there for the user's answer). During a run the Start button reads 中止 and
-// asks whether to stop; the folder button is disabled, activations are ignored, and closing the
-// window asks the same question and closes once the stopped run has ended.
+// The window's activation, the folder button, Start and closing the window are passed to the
+// controller. Every FrontEnd call from the run's thread is carried out on the window's thread:
+// messages, questions and the running state wait there, the bar and the status line are
+// posted.
 #pragma once
 
 #include <atomic>
@@ -23,8 +20,8 @@
 #include <QWidget>
 
 #include "gui/Dialogs.h"
-#include "run/FormView.h"
-#include "shell/MainForm.h"
+#include "shell/FrontEnd.h"
+#include "shell/RunController.h"
 
 class QLabel;
 class QLineEdit;
@@ -34,7 +31,7 @@ class QThread;
 
 namespace dtg {
 
-class MainWindow : public QWidget, public FormView {
+class MainWindow : public QWidget, public FrontEnd {
     Q_OBJECT
 
   public:
@@ -52,23 +49,19 @@ class MainWindow : public QWidget, public FormView {
     // A run still going is asked to stop and waited for.
     ~MainWindow() override;
 
-    MainForm& form() { return core; }
-    // True from the Start click until the run's worker has ended and the window is idle again.
-    bool isRunning() const { return running; }
+    RunController& controller() { return core; }
+    // True from the Start click until the run has ended and the window is idle again.
+    bool isRunning() const { return core.running(); }
 
-    // FormView: callable from any thread; each call is carried out on the window's thread.
+    // FrontEnd: callable from any thread; each call is carried out on the window's thread.
     void showMessage(const std::u16string& text) override;
-    void setProgressMax(int32_t maximum) override;
-    void setProgressPosition(int32_t position) override;
-    void setStatusText(const std::u16string& text) override;
-    bool askYesNo(const std::u16string& text) override;
+    bool ask(Question question, const std::u16string& text) override;
+    void showProgress(const ProgressLine& line) override;
+    void runningChanged(bool running) override;
+    void closeWindow() override;
     std::u16string folderText() const override;
     void setFolderText(const std::u16string& text) override;
     std::optional<std::u16string> selectFolder() override;
-
-  signals:
-    // Emitted on the window's thread once a run has ended and the window is idle again.
-    void runFinished();
 
   protected:
     bool event(QEvent* e) override;
@@ -81,12 +74,8 @@ class MainWindow : public QWidget, public FormView {
     void onActivated();
     void onFolderButton();
     void onStartButton();
-    void startRun();
-    void onRunEnded();
-    // Asks whether to stop the run; on はい asks the core to stop. True for はい.
-    bool confirmStop();
-    // Runs one handler of the form on the window's thread, showing an escaping exception.
-    void runHandler(void (*handler)(MainForm&));
+    // Runs one handler of the controller on the window's thread, showing an escaping exception.
+    void runHandler(void (*handler)(RunController&));
     bool onWindowThread() const;
 
     std::unique_ptr<MessageBoxService> messages;
@@ -101,18 +90,12 @@ class MainWindow : public QWidget, public FormView {
     QProgressBar* ProgressBar1 = nullptr;
     QLabel* lblStatus = nullptr;
 
-    bool busy = false;            // a handler runs on the window's thread
-    bool running = false;         // a Start runs on the worker
-    bool askingStop = false;      // the stop question is open
-    bool closeAfterRun = false;   // the user closed the window and agreed to stop
-    std::atomic<bool> tearingDown{false};  // the window is going: the run's calls show nothing
-    QThread* worker = nullptr;
-    QString workerError;          // the text of an exception that left the run
+    bool busy = false;  // a handler runs on the window's thread (the folder dialog is open)
     QPointer<QWidget> focusBeforeRun;
 
     // Last member: built after the controls' owner exists, destroyed (closing any connection)
     // before the window goes.
-    MainForm core;
+    RunController core;
 };
 
 }  // namespace dtg

@@ -4,6 +4,7 @@
 #include <QPixmap>
 
 #include "gui/MainWindow.h"
+#include "run/Messages.h"
 
 namespace dtg {
 
@@ -13,10 +14,11 @@ bool saveScreenshot(MainWindow& window, const QString& file) {
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
     window.setFolderText(kDefaultInstallFolder);
-    window.setProgressMax(100);
-    window.setProgressPosition(35);
-    window.setStatusText(kScreenshotStatus);
+    // As during a run: Start reads 中止, the bar and the status line at the location log.
+    window.runningChanged(true);
+    window.showProgress(ProgressLine{msg::kSampleStatus, 1000000, 416660});
     const bool saved = window.grab().save(file, "PNG");
+    window.runningChanged(false);
     window.hide();
     return saved;
 }

@@ -38,27 +38,27 @@ std::string sqlitePath(const std::u16string& path) {
     return utf8;
 }
 
-bool openSide(FormView& view, Database& db, const std::u16string& path, const char* side,
-              const char16_t* missingMessage, bool (*exists)(const std::u16string&)) {
+// Opens one side; answers the message to show when it cannot be opened.
+std::optional<std::u16string> openSide(Database& db, const std::u16string& path, const char* side,
+                                       const char16_t* missingMessage,
+                                       bool (*exists)(const std::u16string&)) {
     try {
         const std::string utf8 = sqlitePath(path);
         if (!exists(trimControl(path))) {
-            view.showMessage(missingMessage);
-            return false;
+            return std::u16string(missingMessage);
         }
         db.open(utf8);
-        return true;
+        return std::nullopt;
     } catch (const SqliteException& e) {
-        view.showMessage(connectionErrorText(side, e));
-        return false;
+        return connectionErrorText(side, e);
     }
 }
 
-void closeSide(FormView& view, Database& db, const char* side) {
+void closeSide(std::vector<std::u16string>& messages, Database& db, const char* side) {
     try {
         db.close();
     } catch (const SqliteException& e) {
-        view.showMessage(connectionErrorText(side, e));
+        messages.push_back(connectionErrorText(side, e));
     }
 }
 
@@ -80,18 +80,18 @@ void reconcileAll(const std::vector<Row>& rows, Reconciler& reconciler, TableRep
 
 }  // namespace
 
-IntegrationRun::IntegrationRun(FormView& view_, RunReport& report_, RunStatus& status_)
-    : view(view_), report(report_), status(status_) {}
+IntegrationRun::IntegrationRun(RunReport& report_, RunStatus& status_)
+    : report(report_), status(status_) {}
 
 std::optional<LockFailure> IntegrationRun::lockKsv(const std::u16string& path16,
                                                    int32_t busyTimeoutMs) {
-    // The user is told once when the waiting starts, and the text cleared when it ends.
+    // The user is told once when the waiting starts, and when it ends.
     bool waited = false;
     ksv.setBusyTimeout(
         busyTimeoutMs,
-        [this, &waited] {
+        [this, &waited, busyTimeoutMs] {
             waited = true;
-            view.setStatusText(msg::kWaitingForKsv);
+            status.waitingForLock(busyTimeoutMs);
         },
         &status.stopFlag());
     std::optional<LockFailure> failure;
@@ -134,18 +134,26 @@ std::optional<LockFailure> IntegrationRun::lockKsv(const std::u16string& path16,
         transaction.reset();
         failure = LockFailure{e.errorCode(), e.what()};
     }
-    if (waited) {
-        view.setStatusText(u"");
+    if (waited && !failure) {
+        status.lockTaken();
     }
     // Later waits (none are expected while the lock is held) are not announced.
     ksv.setBusyTimeout(busyTimeoutMs);
     return failure;
 }
 
-bool IntegrationRun::openDtg(const std::u16string& dtgPath, FileTest fileExists) {
+std::optional<std::u16string> IntegrationRun::openDtg(const std::u16string& dtgPath,
+                                                      FileTest fileExists) {
     // The second connection sorts the location log ahead of its turn (see ReadAhead).
-    return openSide(view, dtg, dtgPath, "DTG", msg::kDtgFileNotFound, fileExists) &&
-           openSide(view, dtgAhead, dtgPath, "DTG", msg::kDtgFileNotFound, fileExists);
+    for (Database* db : {&dtg, &dtgAhead}) {
+        if (std::optional<std::u16string> message =
+                openSide(*db, dtgPath, "DTG", msg::kDtgFileNotFound, fileExists)) {
+            return message;
+        }
+        // A sort of millions of keys is one long step: the stop must reach inside it.
+        db->stopWhen(&status.stopFlag());
+    }
+    return std::nullopt;
 }
 
 namespace {
@@ -220,21 +228,30 @@ std::pair<int64_t, int64_t> IntegrationRun::countDuplicateWorks() {
     }
 }
 
-void IntegrationRun::countRowsToCarry() {
+std::array<int64_t, kTableCount> IntegrationRun::tableRowCounts() {
+    std::array<int64_t, kTableCount> counts{};
     for (std::size_t i = 0; i < kTableCount; ++i) {
-        const TableSpec& table = tableSpec(static_cast<TableId>(i));
-        report.tables[i].toCarry = queryInteger(dtg, countSql(table)).value_or(0);
+        counts[i] = queryInteger(dtg, countSql(tableSpec(static_cast<TableId>(i)))).value_or(0);
+    }
+    return counts;
+}
+
+void IntegrationRun::countRowsToCarry() {
+    const std::array<int64_t, kTableCount> counts = tableRowCounts();
+    for (std::size_t i = 0; i < kTableCount; ++i) {
+        report.tables[i].toCarry = counts[i];
     }
 }
 
-void IntegrationRun::close() {
+std::vector<std::u16string> IntegrationRun::close() {
+    std::vector<std::u16string> messages;
     transaction.reset();
-    closeSide(view, dtg, "DTG");
+    closeSide(messages, dtg, "DTG");
     try {
         dtgAhead.close();
     } catch (const SqliteException&) {
     }
-    closeSide(view, ksv, "KSV");
+    closeSide(messages, ksv, "KSV");
     if (!committed && !ksvPath.empty()) {
         // A connection whose write failed leaves its journal for the next one to play back:
         // the next one is opened now, and its first read does that.
@@ -247,6 +264,7 @@ void IntegrationRun::close() {
             // Any later connection still plays the journal back before it reads.
         }
     }
+    return messages;
 }
 
 void IntegrationRun::integrate() {
@@ -266,6 +284,8 @@ void IntegrationRun::integrate() {
     // The location log, by far the largest table, has its keys sorted on the second connection
     // while the tables before it are carried, so that its turn does not start with the sort.
     ReadAhead locations(dtgAhead, tableSpec(TableId::Location));
+    // Every table's rows up front, so that the user sees the share of the whole run.
+    status.rowCounts(tableRowCounts());
 
     // Load, in this order; a read that throws ends the run.
     report.currentTable = TableId::Group;
@@ -293,26 +313,24 @@ void IntegrationRun::integrate() {
     report.currentTable = TableId::Group;
     GroupReconciler groups(ksv, std::move(ksvGroups), nextGroupSeq, nextGroupThread);
     reconcileAll(dtgGroups, groups, report.table(TableId::Group));
-    writeQueue(ksv, tableSpec(TableId::Group), groups.queue(), report.table(TableId::Group), view,
-               status);
+    writeQueue(ksv, tableSpec(TableId::Group), groups.queue(), report.table(TableId::Group), status);
 
     report.currentTable = TableId::Driver;
     DriverCarReconciler drivers(TableId::Driver, std::move(ksvDrivers), nextDriverSeq, nullptr);
     reconcileAll(dtgDrivers, drivers, report.table(TableId::Driver));
     writeQueue(ksv, tableSpec(TableId::Driver), drivers.queue(), report.table(TableId::Driver),
-               view, status);
+               status);
 
     report.currentTable = TableId::Car;
     DriverCarReconciler cars(TableId::Car, std::move(ksvCars), nextCarSeq, &groups);
     reconcileAll(dtgCars, cars, report.table(TableId::Car));
-    writeQueue(ksv, tableSpec(TableId::Car), cars.queue(), report.table(TableId::Car), view,
-               status);
+    writeQueue(ksv, tableSpec(TableId::Car), cars.queue(), report.table(TableId::Car), status);
 
     // Phases 4 to 10: each table streamed from the DTG database into the KSV database. Works
     // come first, so that the five tables that name them find their new keys.
     const auto stream = [this](TableId id, const RowKeys& keys) {
         report.currentTable = id;
-        streamTable(dtg, ksv, tableSpec(id), keys, report.table(id), view, status);
+        streamTable(dtg, ksv, tableSpec(id), keys, report.table(id), status);
     };
     report.currentTable = TableId::Work;
     WorkKeys works(queryNextKey(ksv, NextKey::WorkSeq));
@@ -331,10 +349,11 @@ void IntegrationRun::integrate() {
                                   nullptr});
     stream(TableId::LogCorrection, workReferences);
     report.currentTable = TableId::Location;
-    streamTable(locations, ksv, workReferences, report.table(TableId::Location), view, status);
+    streamTable(locations, ksv, workReferences, report.table(TableId::Location), status);
 
     report.currentTable.reset();
-    status.checkStop();
+    status.beforeCommit();
+    status.committing();
     transaction->commit();
     committed = true;
 }

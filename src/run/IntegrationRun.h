@@ -7,13 +7,14 @@
 // an exception leaves integrate() and the KSV database is exactly as it was before the run.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "db/Database.h"
-#include "run/FormView.h"
 #include "run/RunReport.h"
 #include "run/RunStatus.h"
 
@@ -27,19 +28,20 @@ struct LockFailure {
 
 class IntegrationRun {
   public:
-    IntegrationRun(FormView& view, RunReport& report, RunStatus& status);
+    IntegrationRun(RunReport& report, RunStatus& status);
 
     // Opens the KSV database and takes its write lock ("BEGIN IMMEDIATE;"), waiting up to
-    // `busyTimeoutMs` for another program to let go of it (the view is told once when the
-    // waiting starts), then reads once, so that a journal left by a killed run is rolled back
+    // `busyTimeoutMs` for another program to let go of it (the status publishes the waiting
+    // when it starts, and the lock once taken after a wait), then reads once, so that a journal left by a killed run is rolled back
     // first. A database in WAL mode has its log emptied first. Nothing is shown on failure. A stop
     // asked for while it waits ends the waiting (a failure; RunStatus::stopAsked() tells).
     std::optional<LockFailure> lockKsv(const std::u16string& ksvPath, int32_t busyTimeoutMs);
 
-    // Opens the DTG database. On failure shows the connection's own message ("DTG
-    // e.errorCode() : …" or the missing-file message) and answers false.
+    // Opens the DTG database (two connections; a stop asked for ends their statements at once).
+    // On failure answers the message to show: the connection's own error or the missing-file
+    // message.
     using FileTest = bool (*)(const std::u16string&);
-    bool openDtg(const std::u16string& dtgPath, FileTest fileExists);
+    std::optional<std::u16string> openDtg(const std::u16string& dtgPath, FileTest fileExists);
 
     // The first key that this run would give outside 1..2147483647 ("TBL_WORK_INFO" or
     // "TBL_GROUP_INFO のG_THREAD"), or nothing when every key fits. Reads both databases.
@@ -50,19 +52,20 @@ class IntegrationRun {
     std::pair<int64_t, int64_t> countDuplicateWorks();
     // A dry run: the rows each table's SELECT gives, into the report's toCarry.
     void countRowsToCarry();
+    // The rows each table's SELECT gives (0 for a table that cannot be counted).
+    std::array<int64_t, kTableCount> tableRowCounts();
 
     // The phases: load groups, drivers and cars, query the next keys, then the ten tables in
-    // their order, and the commit. Throws what stopped them (RunStopped for the user's stop);
+    // their order, the commit gate (RunStatus::beforeCommit) and the commit. Throws what stopped them (RunStopped for the user's stop);
     // the destructor then rolls back.
     void integrate();
 
-    // Closes both connections (rolling back an open transaction); a close that SQLite refuses
-    // is shown. After a run that did not commit, a journal that SQLite could not play back (a
+    // Closes both connections (rolling back an open transaction); answers the messages of closes
+    // that SQLite refused, to be shown. After a run that did not commit, a journal that SQLite could not play back (a
     // write failed on a full disk) is rolled back at once, so the KSV file is left as it was.
-    void close();
+    std::vector<std::u16string> close();
 
   private:
-    FormView& view;
     RunReport& report;
     RunStatus& status;
     Database dtg;

@@ -51,12 +51,24 @@ inline constexpr char16_t kStageTables[10][16] = {
 inline constexpr char16_t kStatusSeparator[] = u"　";
 inline constexpr char16_t kRowsUnit[] = u" 行";
 inline constexpr char16_t kElapsed[] = u"経過 ";
+// While a table's keys are sorted nothing is carried: the line says why the count stands still.
+inline constexpr char16_t kStageSorting[] = u"並べ替え中";
+// Every row carried; the commit writes them for good and may take a moment on a large run.
+inline constexpr char16_t kStageCommit[] = u"書き込みを確定しています";
+// The share of all rows of the run: "全体 71%".
+inline constexpr char16_t kOverall[] = u"全体 ";
+// The time left, a guess from the rate so far: "残り 約0:03".
+inline constexpr char16_t kTimeLeft[] = u"残り 約";
 inline constexpr char16_t kDryRunDone[] = u"確認のみ：データを統合できます。何も変更していません。";
 // The sample status line of the window's pictures in the documentation.
-inline constexpr char16_t kSampleStatus[] = u"グループ (1/10)　1,234 / 5,000 行　経過 0:03";
+inline constexpr char16_t kSampleStatus[] =
+    u"位置情報 (10/10)　416,660 / 1,000,000 行　全体 71%　経過 0:05　残り 約0:03";
 
 // ---- waiting for another program
 inline constexpr char16_t kWaitingForKsv[] = u"待機中（KSV_DTG.DBを他のプログラムが使用中）";
+// The wait's time left counts down, so the user sees that the program has not hung: "残り 45 秒".
+inline constexpr char16_t kWaitingLeft[] = u"残り ";
+inline constexpr char16_t kSecondsUnit[] = u" 秒";
 
 // ---- the connections
 inline constexpr char16_t kDtgFileNotFound[] = u"DTGデータベースファイルが見つかりません。";

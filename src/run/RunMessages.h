@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "db/Database.h"
 #include "run/RunReport.h"
 
 namespace dtg {
@@ -16,8 +17,6 @@ std::u16string completionMessage(const RunReport& report);
 // integrated, the error, what to do about it, and the backup path.
 std::u16string interruptionMessage(const RunReport& report);
 
-// SQLite's code for a lack of memory; a std::bad_alloc stops a run with it too.
-inline constexpr int32_t kSqliteNoMemory = 7;
 
 // One plain line saying what to do after a failure with SQLite's (primary) `code`: free disk
 // space, close the other program, ask for permission, …; null when there is nothing to say.

@@ -1,14 +1,24 @@
 #include "run/RunStatus.h"
 
-#include <cstdio>
-
-#include "model/Text.h"
-#include "run/Messages.h"
+#include <utility>
 
 namespace dtg {
 
-RunStatus::RunStatus(FormView& view_, const std::atomic<bool>& stop_)
-    : view(view_), stop(stop_), start(std::chrono::steady_clock::now()) {}
+namespace {
+
+// The row counts reach the front ends at most this often; more would only load their queues.
+constexpr auto kRowsInterval = std::chrono::milliseconds(100);
+
+RunEvent eventOf(RunEvent::Kind kind) {
+    RunEvent event;
+    event.kind = kind;
+    return event;
+}
+
+}  // namespace
+
+RunStatus::RunStatus(RunEvents& events_, const std::atomic<bool>& stop_)
+    : events(events_), stop(stop_) {}
 
 void RunStatus::checkStop() const {
     if (stopAsked()) {
@@ -16,7 +26,14 @@ void RunStatus::checkStop() const {
     }
 }
 
-std::u16string RunStatus::grouped(int64_t number) {
+void RunStatus::beforeCommit() {
+    if (commitGate) {
+        commitGate();
+    }
+    checkStop();
+}
+
+std::u16string groupedNumber(int64_t number) {
     const std::string digits = std::to_string(number < 0 ? -number : number);
     std::u16string text = number < 0 ? u"-" : u"";
     for (std::size_t i = 0; i < digits.size(); ++i) {
@@ -28,50 +45,90 @@ std::u16string RunStatus::grouped(int64_t number) {
     return text;
 }
 
-void RunStatus::backup() {
-    const bool changed = hasRows || stage != msg::kStageBackup;
-    stage = msg::kStageBackup;
-    hasRows = false;
-    show(changed);
+void RunStatus::waitingForLock(int32_t timeoutMs) {
+    RunEvent event = eventOf(RunEvent::Kind::WaitingForLock);
+    event.total = timeoutMs;
+    publish(std::move(event));
+}
+
+void RunStatus::lockTaken() {
+    publish(eventOf(RunEvent::Kind::LockTaken));
+}
+
+void RunStatus::rowCounts(const std::array<int64_t, kTableCount>& counts) {
+    RunEvent event = eventOf(RunEvent::Kind::RowCounts);
+    event.counts = counts;
+    publish(std::move(event));
+}
+
+void RunStatus::backupStarted(int64_t bytes) {
+    backupBytes = bytes;
+    RunEvent event = eventOf(RunEvent::Kind::BackupStarted);
+    event.total = bytes;
+    publish(std::move(event));
+}
+
+void RunStatus::backupProgress(int64_t bytesDone) {
+    const auto now = std::chrono::steady_clock::now();
+    if (bytesDone < backupBytes && now - lastShown < kRowsInterval) {
+        return;
+    }
+    lastShown = now;
+    RunEvent event = eventOf(RunEvent::Kind::BackupProgress);
+    event.done = bytesDone;
+    event.total = backupBytes;
+    publish(std::move(event));
+}
+
+void RunStatus::backupDone(const std::u16string& path, int64_t bytes) {
+    RunEvent event = eventOf(RunEvent::Kind::BackupDone);
+    event.text = path;
+    event.total = bytes;
+    event.done = bytes;
+    publish(std::move(event));
+}
+
+void RunStatus::sorting(TableId id) {
+    RunEvent event = eventOf(RunEvent::Kind::Sorting);
+    event.table = id;
+    publish(std::move(event));
 }
 
 void RunStatus::table(TableId id, int64_t rows) {
-    const auto index = static_cast<std::size_t>(id);
-    stage = std::u16string(msg::kStageTables[index]) + u" (" + fromUtf8(std::to_string(index + 1)) +
-            u"/" + fromUtf8(std::to_string(kTableCount)) + u")";
-    hasRows = true;
+    current = id;
     done = 0;
     total = rows;
-    show(true);
+    lastShown = std::chrono::steady_clock::now();
+    RunEvent event = eventOf(RunEvent::Kind::TableStarted);
+    event.table = id;
+    event.total = rows;
+    publish(std::move(event));
 }
 
 void RunStatus::rows(int64_t rowsDone) {
     done = rowsDone;
-    show(rowsDone == total);
-}
-
-void RunStatus::clear() {
-    stage.clear();
-    view.setStatusText(u"");
-}
-
-void RunStatus::show(bool force) {
     const auto now = std::chrono::steady_clock::now();
-    if (!force && now - lastShown < std::chrono::milliseconds(100)) {
+    if (rowsDone != total && now - lastShown < kRowsInterval) {
         return;
     }
     lastShown = now;
-    std::u16string text = stage;
-    if (hasRows) {
-        text += msg::kStatusSeparator + grouped(done) + u" / " + grouped(total) + msg::kRowsUnit;
-    }
-    const auto seconds =
-        std::chrono::duration_cast<std::chrono::seconds>(now - start).count();
-    char elapsed[32];
-    std::snprintf(elapsed, sizeof elapsed, "%lld:%02lld", static_cast<long long>(seconds / 60),
-                  static_cast<long long>(seconds % 60));
-    text += msg::kStatusSeparator + (msg::kElapsed + fromUtf8(elapsed));
-    view.setStatusText(text);
+    RunEvent event = eventOf(RunEvent::Kind::RowsDone);
+    event.table = current;
+    event.done = rowsDone;
+    event.total = total;
+    publish(std::move(event));
+}
+
+void RunStatus::tableEnded() {
+    RunEvent event = eventOf(RunEvent::Kind::TableEnded);
+    event.table = current;
+    event.done = done;
+    event.total = total;
+    publish(std::move(event));
+}
+
+void RunStatus::committing() {
+    publish(eventOf(RunEvent::Kind::Committing));
 }
 
 }  // namespace dtg

@@ -1,17 +1,18 @@
-// The status line of a run and the user's wish to stop it. The status line says what the run is
-// doing (the backup, or a table with its rows done of its rows) and how long it has taken; it is
-// sent to the view at most ten times a second. A stop that was asked for ends the run at the
-// next row with RunStopped.
+// The run's side of what the user sees and controls: it publishes the run's events (see
+// RunEvents.h), the row counts at most ten times a second, and carries the user's wish to stop.
+// A stop that was asked for ends the run at the next row with RunStopped; before its commit the
+// run passes the commit gate, which may hold it (a question to the user is open) or stop it.
 #pragma once
 
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <stdexcept>
 #include <string>
 
 #include "model/Tables.h"
-#include "run/FormView.h"
+#include "run/RunEvents.h"
 
 namespace dtg {
 
@@ -23,35 +24,47 @@ class RunStopped : public std::runtime_error {
 
 class RunStatus {
   public:
-    // `stop` is the flag the user's request sets; the clock starts now.
-    RunStatus(FormView& view, const std::atomic<bool>& stop);
+    // `stop` is the flag the user's request sets; `events` receives what the run does.
+    RunStatus(RunEvents& events, const std::atomic<bool>& stop);
 
     // Throws RunStopped when a stop was asked for.
     void checkStop() const;
     bool stopAsked() const { return stop.load(std::memory_order_relaxed); }
     const std::atomic<bool>& stopFlag() const { return stop; }
 
-    // "バックアップ作成中　経過 0:01"
-    void backup();
-    // "グループ (1/10)　0 / 5,000 行　経過 0:03", kept up to date by rows().
-    void table(TableId id, int64_t total);
-    void rows(int64_t done);
-    void clear();
+    // Called right before the commit: runs the gate set with holdCommitWith (which may wait for
+    // the user and may throw RunStopped), then checks the stop once more.
+    void beforeCommit();
+    void holdCommitWith(std::function<void()> gate) { commitGate = std::move(gate); }
 
-    // "1,234,567"
-    static std::u16string grouped(int64_t number);
+    void waitingForLock(int32_t timeoutMs);
+    void lockTaken();
+    void rowCounts(const std::array<int64_t, kTableCount>& counts);
+    void backupStarted(int64_t bytes);
+    void backupProgress(int64_t done);
+    void backupDone(const std::u16string& path, int64_t bytes);
+    void sorting(TableId id);
+    void table(TableId id, int64_t total);
+    // Rows carried of the table begun last; published at most ten times a second, and always
+    // for its last row.
+    void rows(int64_t done);
+    void tableEnded();
+    void committing();
+
+    void publish(RunEvent event) noexcept { events.onRunEvent(event); }
 
   private:
-    void show(bool force);
-
-    FormView& view;
+    RunEvents& events;
     const std::atomic<bool>& stop;
-    std::chrono::steady_clock::time_point start;
+    std::function<void()> commitGate;
     std::chrono::steady_clock::time_point lastShown{};
-    std::u16string stage;
-    bool hasRows = false;
+    TableId current = TableId::Group;
     int64_t done = 0;
     int64_t total = 0;
+    int64_t backupBytes = 0;
 };
+
+// "1,234,567"
+std::u16string groupedNumber(int64_t number);
 
 }  // namespace dtg

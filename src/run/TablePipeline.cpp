@@ -72,40 +72,28 @@ class RowWriter {
     std::vector<int> parameters;
 };
 
-// The progress of one table: the bar's maximum is the table's rows and its position the row
-// counter (from 1) at every tenth row, back to 0 at the end; the status line counts the rows
-// written. A stop asked for ends the table before its next row.
+// The progress of one table: the status publishes the table's rows at its start, the rows
+// carried as they go and the table's end. A stop asked for ends the table before its next row.
 class Progress {
   public:
-    Progress(FormView& view_, RunStatus& status_, TableId id, int64_t rows)
-        : view(view_), status(status_) {
-        view.setProgressMax(static_cast<int32_t>(rows));
+    Progress(RunStatus& status_, TableId id, int64_t rows) : status(status_) {
         status.table(id, rows);
     }
-    // Back to 0 when the table is done; a table left by an exception keeps its position.
+    // A table left by an exception has not ended.
     ~Progress() {
         if (std::uncaught_exceptions() == 0) {
-            try {
-                view.setProgressPosition(0);
-            } catch (...) {
-            }
+            status.tableEnded();
         }
     }
-    void beforeRow() {
-        status.checkStop();
-        if (counter % 10 == 0) {
-            view.setProgressPosition(counter);
-        }
-    }
+    void beforeRow() { status.checkStop(); }
     void afterRow() {
         status.rows(counter);
         ++counter;
     }
 
   private:
-    FormView& view;
     RunStatus& status;
-    int32_t counter = 1;
+    int64_t counter = 1;
 };
 
 int64_t countRows(Database& dtg, const TableSpec& table, ReadStats& stats) {
@@ -340,7 +328,7 @@ class ReaderThread {
 // own while this thread binds and inserts. Each connection is only ever used by one thread at a
 // time.
 void streamRows(Database& dtg, const TableSpec& table, ReadAhead* ahead, Database& ksv,
-                const RowKeys& keys, TableReport& report, FormView& view, RunStatus& status) {
+                const RowKeys& keys, TableReport& report, RunStatus& status) {
     report.dtg = ReadStats{};
     const std::vector<int> parameters = insertParameters(table);
     const auto perRow = static_cast<std::size_t>(
@@ -350,6 +338,8 @@ void streamRows(Database& dtg, const TableSpec& table, ReadAhead* ahead, Databas
     ReaderThread reader(
         channel, std::thread(readTableRows, std::ref(dtg), std::cref(table), ahead, std::cref(keys),
                              std::cref(parameters), std::ref(channel), std::ref(stats)));
+    // Until the first row comes, the table's keys are being sorted.
+    status.sorting(table.id);
     const bool hasRows = channel.waitForStart();
     if (!hasRows && channel.failure()) {
         reader.join();
@@ -359,7 +349,7 @@ void streamRows(Database& dtg, const TableSpec& table, ReadAhead* ahead, Databas
     // The sorted keys counted the rows, before the first is written.
     const auto [rows, leftOut] = channel.rowCounts();
     report.leftOutByRule = leftOut;
-    Progress progress(view, status, table.id, rows);
+    Progress progress(status, table.id, rows);
     std::optional<RowWriter> writer;
     while (std::unique_ptr<Batch> batch = channel.takeFull()) {
         if (!writer) {
@@ -393,8 +383,8 @@ void streamRows(Database& dtg, const TableSpec& table, ReadAhead* ahead, Databas
 }  // namespace
 
 void streamTable(Database& dtg, Database& ksv, const TableSpec& table, const RowKeys& keys,
-                 TableReport& report, FormView& view, RunStatus& status) {
-    streamRows(dtg, table, nullptr, ksv, keys, report, view, status);
+                 TableReport& report, RunStatus& status) {
+    streamRows(dtg, table, nullptr, ksv, keys, report, status);
 }
 
 ReadAhead::ReadAhead(Database& dtg, const TableSpec& table) : connection(dtg), tableToRead(table) {
@@ -443,13 +433,13 @@ std::unique_ptr<TableCursor> ReadAhead::take(ReadStats& into) {
 }
 
 void streamTable(ReadAhead& ahead, Database& ksv, const RowKeys& keys, TableReport& report,
-                 FormView& view, RunStatus& status) {
-    streamRows(ahead.database(), ahead.table(), &ahead, ksv, keys, report, view, status);
+                 RunStatus& status) {
+    streamRows(ahead.database(), ahead.table(), &ahead, ksv, keys, report, status);
 }
 
 void writeQueue(Database& ksv, const TableSpec& table, const std::vector<QueuedRow>& queue,
-                TableReport& report, FormView& view, RunStatus& status) {
-    Progress progress(view, status, table.id, static_cast<int64_t>(queue.size()));
+                TableReport& report, RunStatus& status) {
+    Progress progress(status, table.id, static_cast<int64_t>(queue.size()));
     std::optional<RowWriter> writer;  // prepared for the first row to write
     for (const QueuedRow& entry : queue) {
         if (!entry.insert) {

@@ -2,8 +2,8 @@
 // DTG database, read in their order (see TableCursor), straight into one prepared INSERT on the
 // KSV database, row by row, nothing held in memory but a few batches in flight; queued tables
 // (groups, drivers, cars) are written from their reconciliation queue. Both count what they carried
-// into the table's report and move the progress indicator: its maximum is the table's row count,
-// its position the row counter at every tenth row, and 0 at the end.
+// into the table's report and publish its progress through the run's status: the table's rows
+// when it starts (for a streamed table, after its keys were sorted), the rows carried, its end.
 //
 // A row whose INSERT fails for a reason of its own is counted and the table goes on; any other
 // failure, and a stop the user asked for (RunStopped), ends it. A SELECT that cannot be prepared or
@@ -22,7 +22,6 @@
 #include "model/RowReader.h"
 #include "model/Tables.h"
 #include "reconcile/Reconcilers.h"
-#include "run/FormView.h"
 #include "run/RunReport.h"
 #include "run/RunStatus.h"
 
@@ -36,7 +35,7 @@ struct RowKeys {
 };
 
 void streamTable(Database& dtg, Database& ksv, const TableSpec& table, const RowKeys& keys,
-                 TableReport& report, FormView& view, RunStatus& status);
+                 TableReport& report, RunStatus& status);
 
 // A table's read begun ahead of its turn, on a connection and a thread of its own: its keys are
 // sorted and its first row read while earlier tables stream, so that its turn does not begin
@@ -67,10 +66,10 @@ class ReadAhead {
 
 // Streams the table that `ahead` began to read, from the connection it read it on.
 void streamTable(ReadAhead& ahead, Database& ksv, const RowKeys& keys, TableReport& report,
-                 FormView& view, RunStatus& status);
+                 RunStatus& status);
 
 // Writes the queued rows whose insert flag is set; reused rows are counted as reused.
 void writeQueue(Database& ksv, const TableSpec& table, const std::vector<QueuedRow>& queue,
-                TableReport& report, FormView& view, RunStatus& status);
+                TableReport& report, RunStatus& status);
 
 }  // namespace dtg

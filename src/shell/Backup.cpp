@@ -43,37 +43,32 @@ std::string backupName(const std::string& stamp, int number) {
 
 constexpr std::string_view kPartialSuffix = ".partial";
 
-// The view the copy reports to: the run's own, with the status line kept current and a stop the
-// user asked for raised after each view copied.
-class StoppableView : public FormView {
+// The copy's progress goes to the run's status, and a stop the user asked for is raised after
+// each view copied.
+class StoppableCopy : public CopyProgress {
   public:
-    StoppableView(FormView& view_, RunStatus& status_) : view(view_), status(status_) {}
-    void showMessage(const std::u16string& text) override { view.showMessage(text); }
-    bool askYesNo(const std::u16string& text) override { return view.askYesNo(text); }
-    void setProgressMax(int32_t maximum) override { view.setProgressMax(maximum); }
-    void setProgressPosition(int32_t position) override {
-        view.setProgressPosition(position);
-        status.backup();
+    explicit StoppableCopy(RunStatus& status_) : status(status_) {}
+    void started(int64_t bytes) override {
+        status.backupStarted(bytes);
         status.checkStop();
     }
-    void setStatusText(const std::u16string& text) override { view.setStatusText(text); }
-    std::u16string folderText() const override { return view.folderText(); }
-    void setFolderText(const std::u16string& text) override { view.setFolderText(text); }
-    std::optional<std::u16string> selectFolder() override { return view.selectFolder(); }
+    void copied(int64_t bytes) override {
+        status.backupProgress(bytes);
+        status.checkStop();
+    }
 
   private:
-    FormView& view;
     RunStatus& status;
 };
 
 // Copies into `partial`, flushes it and gives it a free backup name; answers the reason of a
 // failure or the empty text. The name is given without ever replacing a file that appeared under
 // it in the meantime.
-std::string copyThroughPartial(FormView& view, const std::string& ksvPath,
+std::string copyThroughPartial(CopyProgress& progress, const std::string& ksvPath,
                                const std::string& folder, const std::string& stamp,
                                const std::string& partial, std::string& finalPath,
                                UniqueFile& source) {
-    MappedCopy copy = copyFileMapped(view, ksvPath, partial, true, true);
+    MappedCopy copy = copyFileMapped(progress, ksvPath, partial, true, true);
     source = std::move(copy.source);
     if (copy.result != kCopyDone) {
         std::string reason = "copyFileMapped : " + std::to_string(copy.result);
@@ -112,11 +107,10 @@ std::filesystem::path pathOfUtf8(const std::string& path) {
 
 }  // namespace
 
-BackupResult copyBackup(FormView& runView, RunStatus& status, const std::u16string& folder,
+BackupResult copyBackup(RunStatus& status, const std::u16string& folder,
                         const std::u16string& ksvPath, const std::function<std::tm()>& localTime) {
     BackupResult result;
-    StoppableView view(runView, status);
-    status.backup();
+    StoppableCopy progress(status);
     std::string partial;
     std::string finalPath;
     try {
@@ -129,7 +123,7 @@ BackupResult copyBackup(FormView& runView, RunStatus& status, const std::u16stri
         const std::string stamp = stampOf(now);
         const std::string databaseFolder = toUtf8(databaseFolderPath(folder, u""));
         partial = databaseFolder + backupName(stamp, 1) + std::string(kPartialSuffix);
-        result.reason = copyThroughPartial(view, toUtf8(ksvPath), databaseFolder, stamp, partial,
+        result.reason = copyThroughPartial(progress, toUtf8(ksvPath), databaseFolder, stamp, partial,
                                            finalPath, result.source);
     } catch (const RunStopped& e) {
         result.reason = e.what();
@@ -147,6 +141,7 @@ BackupResult copyBackup(FormView& runView, RunStatus& status, const std::u16stri
         std::error_code unknown;
         result.bytes =
             static_cast<int64_t>(std::filesystem::file_size(pathOfUtf8(finalPath), unknown));
+        status.backupDone(result.path, result.bytes);
     } else if (!finalPath.empty()) {
         // Named, but its folder entry could not be made durable: not a backup to rely on.
         removeFile(finalPath);

@@ -10,7 +10,6 @@
 #include <functional>
 #include <string>
 
-#include "run/FormView.h"
 #include "run/RunStatus.h"
 #include "shell/UniqueFile.h"
 
@@ -28,11 +27,11 @@ struct BackupResult {
 };
 
 // Copies `ksvPath` into the database folder of `folder`; `localTime` is the clock of the stamp
-// (the system's when null). The progress indicator moves once per 128 KiB view, and the status
-// line says that the backup is being made; a stop asked for through `status` ends the copy
-// after the view being copied. On failure the temporary file is removed and nothing is left
+// (the system's when null). `status` publishes the copy's size, its bytes copied (after each 128
+// KiB view) and the finished backup; a stop asked for through `status` ends the copy after the
+// view being copied. On failure the temporary file is removed and nothing is left
 // under a backup name. Throws nothing but std::bad_alloc.
-BackupResult copyBackup(FormView& view, RunStatus& status, const std::u16string& folder,
+BackupResult copyBackup(RunStatus& status, const std::u16string& folder,
                         const std::u16string& ksvPath, const std::function<std::tm()>& localTime);
 
 // Removes "KSV_DTG_*.DB.partial" files left in the database folder of `folder` by a run that was

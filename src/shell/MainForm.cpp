@@ -3,8 +3,8 @@
 #include <chrono>
 #include <exception>
 #include <new>
-#include <tuple>
 #include <optional>
+#include <tuple>
 #include <utility>
 
 #include "db/Database.h"
@@ -12,6 +12,7 @@
 #include "run/IntegrationRun.h"
 #include "run/Messages.h"
 #include "run/RunMessages.h"
+#include "run/RunStatus.h"
 #include "shell/Backup.h"
 #include "shell/FileSystem.h"
 #include "shell/Guard.h"
@@ -20,44 +21,14 @@
 
 namespace dtg {
 
-MainForm::MainForm(FormView& view_, FormEnvironment environment)
-    : view(view_), env(std::move(environment)) {}
-
-std::u16string MainForm::readSetting(const std::u16string& section, const std::u16string& key,
-                                     const std::u16string& defaultValue) const {
-    return readIniValue(env.settingsPath, section, key, defaultValue);
-}
-
-void MainForm::activated() {
-    // The folder the user picked stays: activation fills it in only until then.
-    if (folderPicked) {
-        return;
-    }
-    std::u16string value = readSetting(u"VORANDE", u"INSTALLPATH", u"");
-    if (value.empty()) {
-        value = env.defaultInstallFolder;
-    }
-    value = trimControl(value);
-    bool exists = false;
-    try {
-        exists = directoryExists(value);
-    } catch (...) {
-    }
-    view.setFolderText(exists ? value : std::u16string());
-}
-
-void MainForm::folderButtonClicked() {
-    const std::optional<std::u16string> folder = view.selectFolder();
-    view.setFolderText(folder ? *folder : std::u16string());
-    folderPicked = folder.has_value();
-}
-
-void MainForm::requestStop(int exitStatus) noexcept {
-    stopExitStatus.store(exitStatus);
-    stopRequested.store(true);
-}
-
 namespace {
+
+// A run that ends before it carries anything: how it ended and what the user is told. Every
+// step of the frame throws it; run() catches it in one place.
+struct RunRefused {
+    RunOutcome outcome;
+    std::u16string message;
+};
 
 // "<message>\r\n<path>", and when the folder is the database folder itself, the hint to pick
 // the one that holds it.
@@ -76,132 +47,132 @@ std::u16string missingFileMessage(const char16_t* message, const std::u16string&
     return text;
 }
 
-}  // namespace
+// The two databases of an installation folder.
+struct FolderFiles {
+    std::u16string folder;
+    std::u16string dtg;
+    std::u16string ksv;
+};
 
-void MainForm::startClicked(StartOptions options) {
-    report = RunReport{};
-    report.outcome = RunOutcome::Refused;
-    report.dryRun = options.dryRun;
-    stopRequested.store(false);
-
-    if (!isAnalysisProgramStopped(env.settingsPath)) {
-        view.showMessage(msg::kGuardRunning);
-        return;
+// The checks before anything is opened: the analysis program, the folder and its two files.
+FolderFiles checkedFolder(const std::string& settingsPath, const std::u16string& folderText) {
+    if (!isAnalysisProgramStopped(settingsPath)) {
+        throw RunRefused{RunOutcome::Refused, msg::kGuardRunning};
     }
-    const std::u16string folder = trimControl(view.folderText());
-    if (folder.empty()) {
-        view.showMessage(msg::kFolderWrong);
-        return;
+    FolderFiles files;
+    files.folder = trimControl(folderText);
+    if (files.folder.empty()) {
+        throw RunRefused{RunOutcome::Refused, msg::kFolderWrong};
     }
-    const std::u16string dtgPath = databaseFolderPath(folder, u"QUILM_DTG.DB");
-    if (!fileExists(dtgPath)) {
-        view.showMessage(missingFileMessage(msg::kDtgMissing, folder, dtgPath));
-        return;
+    files.dtg = databaseFolderPath(files.folder, u"QUILM_DTG.DB");
+    if (!fileExists(files.dtg)) {
+        throw RunRefused{RunOutcome::Refused,
+                         missingFileMessage(msg::kDtgMissing, files.folder, files.dtg)};
     }
-    const std::u16string ksvPath = databaseFolderPath(folder, u"KSV_DTG.DB");
-    if (!fileExists(ksvPath)) {
-        view.showMessage(missingFileMessage(msg::kKsvMissing, folder, ksvPath));
-        return;
+    files.ksv = databaseFolderPath(files.folder, u"KSV_DTG.DB");
+    if (!fileExists(files.ksv)) {
+        throw RunRefused{RunOutcome::Refused,
+                         missingFileMessage(msg::kKsvMissing, files.folder, files.ksv)};
     }
     // One file under both names would be read and appended to at once, under its own lock.
-    if (sameFile(dtgPath, ksvPath)) {
-        view.showMessage(msg::kSameFile);
-        return;
+    if (sameFile(files.dtg, files.ksv)) {
+        throw RunRefused{RunOutcome::Refused, msg::kSameFile};
     }
+    return files;
+}
 
-    report.folder = folder;
-    const auto started = std::chrono::system_clock::now();
-    integrate(folder, dtgPath, ksvPath);
-    if (!options.dryRun) {
-        appendRunLog(folder, report, started, std::chrono::system_clock::now());
+void append(std::vector<std::u16string>& messages, std::vector<std::u16string> more) {
+    for (std::u16string& text : more) {
+        messages.push_back(std::move(text));
     }
 }
 
-void MainForm::integrate(const std::u16string& folder, const std::u16string& dtgPath,
-                         const std::u16string& ksvPath) {
+// The run itself, from the lock to the message that says how it ended. Fills `end`; throws
+// RunRefused for a run that ends before the tables.
+void integrate(const FormEnvironment& env, const FolderFiles& files, bool dryRun,
+               const RunHooks& hooks, RunEnd& end) {
+    RunReport& report = end.report;
     // Declared before the run: the copy's descriptor of the KSV file must outlive the run's
     // connection, whose lock would go with it.
     BackupResult backup;
-    RunStatus status(view, stopRequested);
-    IntegrationRun run(view, report, status);
+    RunStatus status(hooks.events, hooks.stop);
+    status.holdCommitWith(hooks.beforeCommit);
+    IntegrationRun run(report, status);
     const auto stopped = [&] {
-        run.close();
+        append(end.messages, run.close());
         report.markRolledBack();
         report.outcome = RunOutcome::Stopped;
-        report.stoppedExitStatus = stopExitStatus.load();
-        status.clear();
-        view.showMessage(msg::kStopped);
+        report.stoppedExitStatus = hooks.stopExitStatus.load();
+        end.messages.push_back(msg::kStopped);
     };
 
     // The write lock first: from here on no other program can change the KSV database, so the
     // backup is exactly the database the run starts from.
-    if (const std::optional<LockFailure> failure = run.lockKsv(ksvPath, env.busyTimeoutMs)) {
+    if (const std::optional<LockFailure> failure = run.lockKsv(files.ksv, env.busyTimeoutMs)) {
         if (status.stopAsked()) {
             stopped();
             return;
         }
-        report.outcome = RunOutcome::BackupFailed;
-        view.showMessage(backupFailedMessage(std::u16string(lockFailureReason(failure->code)) +
-                                             u"\r\n" + fromUtf8(failure->error)));
-        return;
+        throw RunRefused{RunOutcome::BackupFailed,
+                         backupFailedMessage(std::u16string(lockFailureReason(failure->code)) +
+                                             u"\r\n" + fromUtf8(failure->error))};
     }
-    removeLeftoverPartials(folder);
+    removeLeftoverPartials(files.folder);
 
-    report.outcome = RunOutcome::OpenFailed;
-    if (!run.openDtg(dtgPath, fileExists)) {
-        return;
+    if (std::optional<std::u16string> message = run.openDtg(files.dtg, fileExists)) {
+        throw RunRefused{RunOutcome::OpenFailed, std::move(*message)};
     }
     if (const std::optional<std::u16string> key = run.keyOutOfRange()) {
-        report.outcome = RunOutcome::Refused;
-        view.showMessage(std::u16string(msg::kKeysExhausted) + u"\r\n" + msg::kKeyLabel + *key);
-        return;
+        throw RunRefused{RunOutcome::Refused,
+                         std::u16string(msg::kKeysExhausted) + u"\r\n" + msg::kKeyLabel + *key};
     }
     // Integrating the same works twice is possible, but only knowingly.
     std::tie(report.dtgWorks, report.duplicateWorks) = run.countDuplicateWorks();
     if (report.duplicateWorks > 0) {
-        report.duplicateAnswer = view.askYesNo(
-            msg::kDuplicatesBefore + RunStatus::grouped(report.dtgWorks) + msg::kDuplicatesOf +
-            RunStatus::grouped(report.duplicateWorks) + msg::kDuplicatesAfter);
+        report.duplicateAnswer = hooks.askDuplicates(
+            msg::kDuplicatesBefore + groupedNumber(report.dtgWorks) + msg::kDuplicatesOf +
+            groupedNumber(report.duplicateWorks) + msg::kDuplicatesAfter);
         if (!*report.duplicateAnswer) {
             report.outcome = RunOutcome::DuplicatesDeclined;
             return;
         }
     }
-    if (report.dryRun) {
+    if (dryRun) {
         run.countRowsToCarry();
-        run.close();
+        append(end.messages, run.close());
         report.outcome = RunOutcome::WouldProceed;
         return;
     }
 
-    backup = copyBackup(view, status, folder, ksvPath, env.localTime);
+    backup = copyBackup(status, files.folder, files.ksv, env.localTime);
     if (backup.stopped) {
         stopped();
         return;
     }
     if (backup.path.empty()) {
-        report.outcome = RunOutcome::BackupFailed;
-        status.clear();
-        view.showMessage(backupFailedMessage(fromUtf8(backup.reason)));
-        return;
+        throw RunRefused{RunOutcome::BackupFailed, backupFailedMessage(fromUtf8(backup.reason))};
     }
     report.backupPath = backup.path;
     report.backupBytes = backup.bytes;
 
     // Every exception that leaves the phases ends here: the run's changes are rolled back, both
-    // databases closed, and the user told that the run stopped and that nothing was changed.
+    // databases closed, and the user told that the run stopped and that nothing was changed. A
+    // statement that a stop ended fails with its own error: the stop is what ended the run.
     try {
         run.integrate();
-        run.close();
+        append(end.messages, run.close());
         report.outcome =
             report.hasLosses() ? RunOutcome::CompletedWithLosses : RunOutcome::Completed;
-        status.clear();
-        view.showMessage(completionMessage(report));
+        end.messages.push_back(completionMessage(report));
         return;
     } catch (const RunStopped&) {
         stopped();
         return;
     } catch (const SqliteException& e) {
+        if (status.stopAsked()) {
+            stopped();
+            return;
+        }
         report.interruptionError = e.what();
         report.interruptionCode = e.errorCode();
     } catch (const std::bad_alloc&) {
@@ -210,11 +181,69 @@ void MainForm::integrate(const std::u16string& folder, const std::u16string& dtg
     } catch (...) {
         report.interruptionError = currentExceptionText();
     }
-    run.close();
+    append(end.messages, run.close());
     report.markRolledBack();
     report.outcome = RunOutcome::Interrupted;
-    status.clear();
-    view.showMessage(interruptionMessage(report));
+    end.messages.push_back(interruptionMessage(report));
+}
+
+}  // namespace
+
+MainForm::MainForm(FrontEnd& view_, FormEnvironment environment)
+    : view(view_), env(std::move(environment)) {}
+
+void MainForm::activated() {
+    // The folder the user picked stays: activation fills it in only until then.
+    if (folderPicked) {
+        return;
+    }
+    std::u16string value = readIniValue(env.settingsPath, u"VORANDE", u"INSTALLPATH", u"");
+    if (value.empty()) {
+        value = env.defaultInstallFolder;
+    }
+    value = trimControl(value);
+    bool exists = false;
+    try {
+        exists = directoryExists(value);
+    } catch (...) {
+    }
+    view.setFolderText(exists ? value : std::u16string());
+}
+
+void MainForm::folderButtonClicked() {
+    const std::optional<std::u16string> folder = view.selectFolder();
+    view.setFolderText(folder ? *folder : std::u16string());
+    folderPicked = folder.has_value();
+}
+
+RunEnd MainForm::run(const std::u16string& folderText, StartOptions options,
+                     const RunHooks& hooks) const {
+    RunEnd end;
+    RunReport& report = end.report;
+    report.outcome = RunOutcome::Refused;
+    report.dryRun = options.dryRun;
+    FolderFiles files;
+    try {
+        files = checkedFolder(env.settingsPath, folderText);
+    } catch (const RunRefused& refused) {
+        report.outcome = refused.outcome;
+        end.messages.push_back(refused.message);
+        return end;
+    }
+
+    report.folder = files.folder;
+    const auto started = std::chrono::system_clock::now();
+    try {
+        integrate(env, files, options.dryRun, hooks, end);
+    } catch (const RunRefused& refused) {
+        report.outcome = refused.outcome;
+        end.messages.push_back(refused.message);
+    }
+    // Written before anything is shown: the run's time is its own, not the message box's.
+    if (!options.dryRun) {
+        appendRunLog(files.folder, report, started, std::chrono::system_clock::now());
+    }
+    return end;
 }
 
 }  // namespace dtg

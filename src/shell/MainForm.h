@@ -1,8 +1,7 @@
-// The main form's state and handlers, independent of any window toolkit: the folder text at
-// each activation, the folder button, and the Start button's run with its frame of checks,
-// backup, connections and the message that tells the user how it ended. The window (or the
-// console program, or a test) reaches the user through a FormView. Everything runs on the
-// caller's thread; a run is synchronous.
+// The main form's handlers, independent of any window toolkit: the folder text at each
+// activation, the folder button, and one whole run of the Start button with its frame of checks,
+// lock, backup, connections and the message that tells the user how it ended. The form shows
+// nothing of a run itself: run() answers the messages to show, and RunController shows them.
 #pragma once
 
 #include <atomic>
@@ -10,9 +9,11 @@
 #include <ctime>
 #include <functional>
 #include <string>
+#include <vector>
 
-#include "run/FormView.h"
+#include "run/RunEvents.h"
 #include "run/RunReport.h"
+#include "shell/FrontEnd.h"
 
 namespace dtg {
 
@@ -38,40 +39,45 @@ struct StartOptions {
     bool dryRun = false;
 };
 
+// What a run needs from the one who drives it.
+struct RunHooks {
+    RunEvents& events;
+    // Set when the user asks the run to stop; the status the stopped run then reports (130 for
+    // Ctrl-C and 中止, 143 for SIGTERM).
+    const std::atomic<bool>& stop;
+    const std::atomic<int>& stopExitStatus;
+    // The duplicate question: true to go on.
+    std::function<bool(const std::u16string& question)> askDuplicates;
+    // Right before the commit: may wait for the user, and may throw RunStopped.
+    std::function<void()> beforeCommit;
+};
+
+// How a run ended, and what to tell the user: every message in order, the last one saying how
+// the run ended (none for a dry run that found nothing against a run).
+struct RunEnd {
+    RunReport report;
+    std::vector<std::u16string> messages;
+};
+
 class MainForm {
   public:
-    MainForm(FormView& view, FormEnvironment environment);
+    // `view` serves the folder edit and dialog; the form holds it by reference.
+    MainForm(FrontEnd& view, FormEnvironment environment);
 
     // Activation: the folder text from the settings file (or the default folder), emptied when
     // that folder does not exist; once the user has picked a folder, it stays.
     void activated();
     // The folder button: the chosen folder, or an empty text when the dialog was cancelled.
     void folderButtonClicked();
-    // The Start button: one whole run. What it did is in lastReport() afterwards.
-    void startClicked(StartOptions options = {});
-    // Asks a Start running on another thread (or interrupted by a signal) to stop: it stops at
-    // its next row, or while it waits for the lock or copies the backup, rolls back, removes an
-    // unfinished backup and says so ("データの統合を中止しました。"). Safe from any thread and
-    // from a signal handler; a request made while no run is going on is forgotten when the next
-    // Start begins. `exitStatus` is the status the stopped run reports (130 for Ctrl-C, 143 for
-    // SIGTERM).
-    void requestStop(int exitStatus = 130) noexcept;
 
-    const RunReport& lastReport() const { return report; }
-    FormView& formView() { return view; }
+    // One whole run on the folder `folderText`, on the calling thread. Writes the run's line to
+    // the run log before it returns (dry runs write none). Throws nothing but std::bad_alloc.
+    RunEnd run(const std::u16string& folderText, StartOptions options, const RunHooks& hooks) const;
 
   private:
-    std::u16string readSetting(const std::u16string& section, const std::u16string& key,
-                               const std::u16string& defaultValue) const;
-    void integrate(const std::u16string& folder, const std::u16string& dtgPath,
-                   const std::u16string& ksvPath);
-
-    FormView& view;
+    FrontEnd& view;
     FormEnvironment env;
-    RunReport report;
     bool folderPicked = false;  // the user chose the folder: activation leaves it alone
-    std::atomic<bool> stopRequested{false};
-    std::atomic<int> stopExitStatus{130};
 };
 
 }  // namespace dtg

@@ -7,13 +7,22 @@
 #include <cstdint>
 #include <string>
 
-#include "run/FormView.h"
 #include "shell/UniqueFile.h"
 
 namespace dtg {
 
 // Size of one view, and the step of the view offsets.
 inline constexpr int64_t kCopyChunkSize = 131072;
+
+// Told how far a copy has come: its size before the first view, then after each view the bytes
+// copied so far. May throw (a stop asked for): the copy then ends after that view, its files as
+// they were then.
+class CopyProgress {
+  public:
+    virtual ~CopyProgress() = default;
+    virtual void started(int64_t bytes) = 0;
+    virtual void copied(int64_t bytes) = 0;
+};
 
 // Results of copyFileMapped.
 inline constexpr int32_t kCopyDone = 0;
@@ -36,9 +45,8 @@ struct MappedCopy {
 // Copies the file `source` into `destination` (UTF-8 paths). An existing destination is
 // replaced only when `overwrite` is true; otherwise the result is kCopyDestinationExists and it
 // is left unchanged. A destination opened or created before a failure stays with the length and
-// content it had reached. Sets the progress maximum to the number of whole chunks (size >> 17,
-// low 32 bits), the position to the view index after each view and to 0 at the end, on every
-// path.
+// content it had reached. `progress` is told the size once both files are open, and the bytes
+// copied after each view.
 //
 // With keepOpen false every file is closed before the call returns. With keepOpen true the files
 // that were opened are handed back in the result and the caller owns them: a caller that holds
@@ -48,13 +56,13 @@ struct MappedCopy {
 // source is never mapped.
 //
 // Throws nothing but std::bad_alloc.
-MappedCopy copyFileMapped(FormView& view, const std::string& source, const std::string& destination,
+MappedCopy copyFileMapped(CopyProgress& progress, const std::string& source, const std::string& destination,
                           bool overwrite, bool keepOpen);
 
 // The platform's part of copyFileMapped: opens both files into `copy` and copies; the result
 // code, with the system's error in `copy` where a step failed. Leaves the files open and the
 // progress position where the copy stopped.
-int32_t copyOpenFiles(FormView& view, const std::string& source, const std::string& destination,
+int32_t copyOpenFiles(CopyProgress& progress, const std::string& source, const std::string& destination,
                       bool overwrite, MappedCopy& copy);
 
 }  // namespace dtg

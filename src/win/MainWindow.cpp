@@ -21,9 +21,7 @@ constexpr wchar_t kPanelClass[] = L"dtg-integrate.Panel";
 
 // Messages the window posts or sends to itself.
 constexpr UINT kCallMessage = WM_APP + 1;      // lParam: const std::function<void()>*
-constexpr UINT kProgressMessage = WM_APP + 2;  // the run set the bar
-constexpr UINT kStatusMessage = WM_APP + 3;    // the run set the status line
-constexpr UINT kRunEndedMessage = WM_APP + 4;  // the worker has ended
+constexpr UINT kProgressMessage = WM_APP + 2;  // the run set the bar and the status line
 constexpr UINT_PTR kProgressTimer = 1;
 
 HINSTANCE module() {
@@ -106,9 +104,8 @@ MainWindow::MainWindow(FormEnvironment environment, std::unique_ptr<MessageBoxSe
       windowThread(::GetCurrentThreadId()),
       panel4Brush(::CreateSolidBrush(kPanel4Colour)),
       panel5Brush(::CreateSolidBrush(kPanel5Colour)),
-      runEnded(::CreateEventW(nullptr, TRUE, FALSE, nullptr)),
-      core(*this, environment) {
-    if (!runEnded || !panel4Brush || !panel5Brush) {
+      core(*this, environment, RunThread::Worker) {
+    if (!panel4Brush || !panel5Brush) {
         throw std::runtime_error(toUtf8(msg::kWindowNotMade));
     }
     INITCOMMONCONTROLSEX controls{sizeof controls,
@@ -162,19 +159,12 @@ void MainWindow::destroyWindow() noexcept {
 }
 
 MainWindow::~MainWindow() {
-    if (worker.joinable()) {
-        // The run must not outlive the form it runs on. Whatever it still wants to show is
-        // dropped; a call it is waiting on is answered here, so that it can reach its end.
-        tearingDown = true;
-        core.requestStop();
-        const HANDLE ended = runEnded.get();
-        while (::MsgWaitForMultipleObjects(1, &ended, FALSE, INFINITE, QS_SENDMESSAGE) !=
-               WAIT_OBJECT_0) {
-            MSG message;
-            ::PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
-        }
-        worker.join();
-    }
+    // The run must not outlive the window it reports to. A call it is waiting on in this thread
+    // (sent by callOnWindowThread) is carried out here, so that it can reach its end.
+    core.shutDown([] {
+        MSG message;
+        ::PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+    });
     destroyWindow();
 }
 
@@ -549,12 +539,6 @@ LRESULT MainWindow::handleMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM
             }
             return 0;
         }
-        case kStatusMessage:
-            applyPendingStatus();
-            return 0;
-        case kRunEndedMessage:
-            onRunEnded();
-            return 0;
         default:
             break;
     }
@@ -567,37 +551,25 @@ void MainWindow::focusFirstControl() {
     }
 }
 
-// ---- the handlers
+// ---- the handlers: each goes to the controller, which keeps the run's state
 
 void MainWindow::onActivated() {
-    if (busy || running) {
-        return;
-    }
-    runHandler([](MainForm& form) { form.activated(); });
+    runHandler([](RunController& run) { run.activated(); });
 }
 
 void MainWindow::onFolderButton() {
-    if (running) {
-        return;
-    }
-    runHandler([](MainForm& form) { form.folderButtonClicked(); });
+    runHandler([](RunController& run) { run.folderButtonClicked(); });
 }
 
 void MainWindow::onStartButton() {
     if (busy) {
         return;
     }
-    if (running) {
-        if (!closeAfterRun) {
-            confirmStop();
-        }
-        return;
-    }
-    startRun();
+    runGuarded(*messages, window.get(), [this] { core.startClicked(); });
 }
 
-void MainWindow::runHandler(void (*handler)(MainForm&)) {
-    if (busy || running) {
+void MainWindow::runHandler(void (*handler)(RunController&)) {
+    if (busy) {
         return;
     }
     busy = true;
@@ -606,24 +578,11 @@ void MainWindow::runHandler(void (*handler)(MainForm&)) {
 }
 
 // Idle: the window closes. During a run: only when the user agrees to stop it, and then once the
-// run has rolled back and ended. While a handler of the window's own thread (the folder dialog)
-// runs, not at all.
+// run has rolled back and ended (the controller then calls closeWindow). While a handler of the
+// window's own thread (the folder dialog) runs, not at all.
 void MainWindow::onClose() {
-    if (busy || askingStop) {
+    if (busy || !core.closeRequested()) {
         return;
-    }
-    if (running) {
-        if (closeAfterRun) {
-            return;  // already agreed; the window goes when the run has ended
-        }
-        if (!confirmStop()) {
-            return;
-        }
-        if (running) {
-            closeAfterRun = true;
-            return;
-        }
-        // The run ended while the question was open: nothing left to wait for.
     }
     ::ShowWindow(window.get(), SW_HIDE);
     if (onClosed) {
@@ -631,89 +590,8 @@ void MainWindow::onClose() {
     }
 }
 
-void MainWindow::startRun() {
-    running = true;
-    workerError.clear();
-    focusBeforeRun = ::GetFocus();
-    ::SetWindowTextW(btnSearchStart, wide(msg::kStopButton));
-    ::EnableWindow(btnKsvInstallFile, FALSE);
-    ::ResetEvent(runEnded.get());
-    const HWND hwnd = window.get();
-    const HANDLE ended = runEnded.get();
-    try {
-        worker = std::thread([this, hwnd, ended] {
-            try {
-                core.startClicked();
-            } catch (...) {
-                // Shown by the window's thread once the run has ended.
-                workerError = dialogTextOfCurrentException();
-                if (workerError.empty()) {
-                    workerError = u" ";
-                }
-            }
-            // Posted before the event: the window still exists while the destructor waits.
-            ::PostMessageW(hwnd, kRunEndedMessage, 0, 0);
-            ::SetEvent(ended);
-        });
-    } catch (...) {
-        workerError = dialogTextOfCurrentException();
-        ::SetEvent(ended);
-        ::PostMessageW(hwnd, kRunEndedMessage, 0, 0);
-    }
-}
-
-void MainWindow::onRunEnded() {
-    if (!running) {
-        return;
-    }
-    if (worker.joinable()) {
-        worker.join();
-    }
-    running = false;
-    // The last word of the run on the bar and the status line shows now, not a tick later.
-    if (progressTimerArmed) {
-        ::KillTimer(window.get(), kProgressTimer);
-        progressTimerArmed = false;
-    }
-    applyPendingProgress();
-    applyPendingStatus();
-
-    ::SetWindowTextW(btnSearchStart, wide(msg::kStartButton));
-    ::EnableWindow(btnKsvInstallFile, TRUE);
-    // Disabling the folder button moved the focus away from it; it goes back.
-    if (focusBeforeRun != nullptr && ::IsChild(window.get(), focusBeforeRun)) {
-        ::SetFocus(focusBeforeRun);
-    }
-    focusBeforeRun = nullptr;
-    if (!workerError.empty()) {
-        std::u16string text = workerError;
-        workerError.clear();
-        while (!text.empty() && text.back() == u' ') {
-            text.pop_back();
-        }
-        messages->showError(window.get(), msg::kMessageTitle, text);
-    }
-    if (closeAfterRun) {
-        closeAfterRun = false;
-        onClose();
-    }
-}
-
-bool MainWindow::confirmStop() {
-    if (askingStop) {
-        return false;
-    }
-    askingStop = true;
-    const bool yes = messages->askYesNo(window.get(), msg::kMessageTitle, msg::kStopQuestion);
-    askingStop = false;
-    if (yes && running) {
-        core.requestStop();
-    }
-    return yes;
-}
-
-// ---- FormView. From the run's worker the boxes and the folder text are sent to the window's
-// thread and wait for it; the bar and the status line are posted, the latest value winning.
+// ---- FrontEnd. From the run's thread the boxes, the questions and the running state are sent to
+// the window's thread and wait for it; the bar and the status line are posted, the latest winning.
 
 void MainWindow::callOnWindowThread(const std::function<void()>& call) const {
     std::exception_ptr failure;
@@ -735,36 +613,23 @@ void MainWindow::showMessage(const std::u16string& text) {
         callOnWindowThread([this, &text] { showMessage(text); });
         return;
     }
-    if (tearingDown) {
-        return;
-    }
     messages->showMessage(window.get(), msg::kMessageTitle, text);
 }
 
-bool MainWindow::askYesNo(const std::u16string& text) {
+bool MainWindow::ask(Question question, const std::u16string& text) {
     if (!onWindowThread()) {
         bool yes = false;
-        callOnWindowThread([this, &text, &yes] { yes = askYesNo(text); });
+        callOnWindowThread([this, question, &text, &yes] { yes = ask(question, text); });
         return yes;
-    }
-    if (tearingDown) {
-        return false;
     }
     return messages->askYesNo(window.get(), msg::kMessageTitle, text);
 }
 
-void MainWindow::setProgressMax(int32_t maximum) {
-    pendingMaximum = maximum;
-    maximumChanged = true;
-    if (onWindowThread()) {
-        applyPendingProgress();
-    } else if (!progressPosted.exchange(true)) {
-        ::PostMessageW(window.get(), kProgressMessage, 0, 0);
+void MainWindow::showProgress(const ProgressLine& line) {
+    {
+        const std::lock_guard<std::mutex> lock(progressMutex);
+        pendingProgress = line;
     }
-}
-
-void MainWindow::setProgressPosition(int32_t position) {
-    pendingPosition = position;
     if (onWindowThread()) {
         applyPendingProgress();
     } else if (!progressPosted.exchange(true)) {
@@ -774,56 +639,64 @@ void MainWindow::setProgressPosition(int32_t position) {
 
 void MainWindow::applyPendingProgress() {
     lastProgressPaint = ::GetTickCount64();
-    if (maximumChanged.exchange(false)) {
-        // A maximum of 0 would leave an empty range; 0..1 at position 0 shows the bar empty.
-        ::SendMessageW(ProgressBar1, PBM_SETRANGE32, 0, std::max(pendingMaximum.load(), 1));
+    ProgressLine line;
+    {
+        const std::lock_guard<std::mutex> lock(progressMutex);
+        line = pendingProgress;
     }
     const auto maximum = static_cast<int32_t>(::SendMessageW(ProgressBar1, PBM_GETRANGE, FALSE, 0));
-    const int32_t position = std::clamp(pendingPosition.load(), 0, maximum);
+    // A maximum of 0 would leave an empty range; 0..1 at position 0 shows the bar empty.
+    const int32_t wanted = std::max(line.barMaximum, 1);
+    if (maximum != wanted) {
+        ::SendMessageW(ProgressBar1, PBM_SETRANGE32, 0, wanted);
+    }
+    const int32_t position = std::clamp(line.barPosition, 0, wanted);
     if (static_cast<int32_t>(::SendMessageW(ProgressBar1, PBM_GETPOS, 0, 0)) != position) {
         ::SendMessageW(ProgressBar1, PBM_SETPOS, static_cast<WPARAM>(position), 0);
     }
-}
-
-void MainWindow::setStatusText(const std::u16string& text) {
-    {
-        const std::lock_guard<std::mutex> lock(statusMutex);
-        pendingStatus = text;
-    }
-    if (onWindowThread()) {
-        applyPendingStatus();
-    } else if (!statusPosted.exchange(true)) {
-        ::PostMessageW(window.get(), kStatusMessage, 0, 0);
+    if (windowText(lblStatus) != line.text) {
+        ::SetWindowTextW(lblStatus, wide(line.text));
     }
 }
 
-void MainWindow::applyPendingStatus() {
-    // Cleared before the text is read: a text set after this point posts again.
-    statusPosted = false;
-    std::u16string text;
-    {
-        const std::lock_guard<std::mutex> lock(statusMutex);
-        text = pendingStatus;
+void MainWindow::runningChanged(bool running) {
+    if (!onWindowThread()) {
+        callOnWindowThread([this, running] { runningChanged(running); });
+        return;
     }
-    if (windowText(lblStatus) != text) {
-        ::SetWindowTextW(lblStatus, wide(text));
+    // The last word of the run on the bar and the status line shows now, not a tick later.
+    if (progressTimerArmed) {
+        ::KillTimer(window.get(), kProgressTimer);
+        progressTimerArmed = false;
     }
+    applyPendingProgress();
+    ::SetWindowTextW(btnSearchStart, wide(running ? msg::kStopButton : msg::kStartButton));
+    if (running) {
+        focusBeforeRun = ::GetFocus();
+        ::EnableWindow(btnKsvInstallFile, FALSE);
+        return;
+    }
+    ::EnableWindow(btnKsvInstallFile, TRUE);
+    // Disabling the folder button moved the focus away from it; it goes back.
+    if (focusBeforeRun != nullptr && ::IsChild(window.get(), focusBeforeRun)) {
+        ::SetFocus(focusBeforeRun);
+    }
+    focusBeforeRun = nullptr;
+}
+
+void MainWindow::closeWindow() {
+    if (!onWindowThread()) {
+        callOnWindowThread([this] { closeWindow(); });
+        return;
+    }
+    onClose();
 }
 
 std::u16string MainWindow::folderText() const {
-    if (!onWindowThread()) {
-        std::u16string text;
-        callOnWindowThread([this, &text] { text = folderText(); });
-        return text;
-    }
     return windowText(edtKsvInstallPath);
 }
 
 void MainWindow::setFolderText(const std::u16string& text) {
-    if (!onWindowThread()) {
-        callOnWindowThread([this, &text] { setFolderText(text); });
-        return;
-    }
     ::SetWindowTextW(edtKsvInstallPath, wide(text));
     // Show a long path from its start, as the user reads it.
     ::SendMessageW(edtKsvInstallPath, EM_SETSEL, 0, 0);
@@ -840,14 +713,6 @@ void MainWindow::setFolderText(const std::u16string& text) {
 }
 
 std::optional<std::u16string> MainWindow::selectFolder() {
-    if (!onWindowThread()) {
-        std::optional<std::u16string> chosen;
-        callOnWindowThread([this, &chosen] { chosen = selectFolder(); });
-        return chosen;
-    }
-    if (tearingDown) {
-        return std::nullopt;
-    }
     return folders->chooseFolder(window.get(), folderText());
 }
 

@@ -1,19 +1,16 @@
 // MainWindow: the tool's one window, frmMain, as a native Win32 window. It draws the form's
-// controls, owns the core form (MainForm) and serves it as its FormView: messages go to the
-// message box, the progress to ProgressBar1, what the run is doing to the status line, the folder
-// text to edtKsvInstallPath, the folder choice to dlgSelectFolder.
+// controls and renders what the run controller (RunController, which owns every run's state and
+// runs it on a worker thread) hands it: messages go to the message box, the progress to
+// ProgressBar1, the status line under it, the folder text to edtKsvInstallPath, the folder choice
+// to dlgSelectFolder.
 //
-// Handlers: every activation of the window (WM_ACTIVATE) runs FormActivate, the folder button
-// runs btnKsvInstallFileClick; both run on the window's thread. The Start button runs
-// btnSearchStartClick on a worker thread, so that the window keeps drawing and answering while
-// the run goes on; every FormView call the run makes is handed to the window's thread (messages,
-// questions and the folder text wait there for the answer; the bar and the status line are
-// posted, and the bar is redrawn at most about 30 times a second). During a run the Start button
-// reads 中止 and asks whether to stop; the folder button is disabled, activations are ignored,
-// and closing the window asks the same question and closes once the stopped run has ended.
+// The window's activation (WM_ACTIVATE), the folder button, Start and closing the window are
+// passed to the controller. Every FrontEnd call from the run's thread is handed to the window's
+// thread: messages, questions and the running state wait there for it; the bar and the status
+// line are posted, and redrawn at most about 30 times a second.
 //
 // The window and its controls belong to the thread that made the object; every member function
-// but the FormView ones must be called there. Owns its window (and with it the controls), fonts,
+// but the FrontEnd ones must be called there. Owns its window (and with it the controls), fonts,
 // brushes and glyphs; destroying the object during a run stops the run and waits for it.
 #pragma once
 
@@ -28,8 +25,8 @@
 #include <string>
 #include <thread>
 
-#include "run/FormView.h"
-#include "shell/MainForm.h"
+#include "shell/FrontEnd.h"
+#include "shell/RunController.h"
 #include "win/Dialogs.h"
 #include "win/Handles.h"
 #include "win/Layout.h"
@@ -58,7 +55,7 @@ inline constexpr COLORREF kFolderTextColour = RGB(0x80, 0x80, 0x80);
 // The bar is redrawn at most once in this many milliseconds while a run posts its progress.
 inline constexpr unsigned kProgressRepaintMs = 33;
 
-class MainWindow : public FormView {
+class MainWindow : public FrontEnd {
   public:
     // Null services mean MessageBoxW and the system's folder dialog. The window is made hidden,
     // sized for the DPI of its monitor and centred on that monitor's work area. Throws
@@ -72,9 +69,9 @@ class MainWindow : public FormView {
     MainWindow& operator=(const MainWindow&) = delete;
 
     HWND handle() const { return window.get(); }
-    MainForm& form() { return core; }
-    // True from the Start click until the run's worker has ended and the window is idle again.
-    bool isRunning() const { return running; }
+    RunController& controller() { return core; }
+    // True from the Start click until the run has ended and the window is idle again.
+    bool isRunning() const { return core.running(); }
     // The DPI the layout is made for.
     int dpi() const { return currentDpi; }
 
@@ -82,12 +79,12 @@ class MainWindow : public FormView {
     // loop here.
     std::function<void()> onClosed;
 
-    // FormView: callable from any thread; each call is carried out on the window's thread.
+    // FrontEnd: callable from any thread; each call is carried out on the window's thread.
     void showMessage(const std::u16string& text) override;
-    bool askYesNo(const std::u16string& text) override;
-    void setProgressMax(int32_t maximum) override;
-    void setProgressPosition(int32_t position) override;
-    void setStatusText(const std::u16string& text) override;
+    bool ask(Question question, const std::u16string& text) override;
+    void showProgress(const ProgressLine& line) override;
+    void runningChanged(bool running) override;
+    void closeWindow() override;
     std::u16string folderText() const override;
     void setFolderText(const std::u16string& text) override;
     std::optional<std::u16string> selectFolder() override;
@@ -118,20 +115,14 @@ class MainWindow : public FormView {
     void onFolderButton();
     void onStartButton();
     void onClose();
-    void startRun();
-    void onRunEnded();
-    // Asks whether to stop the run; on はい asks the core to stop. True for はい.
-    bool confirmStop();
-    // Runs one handler of the form on the window's thread, showing an escaping exception.
-    void runHandler(void (*handler)(MainForm&));
+    // Runs one handler of the controller on the window's thread, showing an escaping exception.
+    void runHandler(void (*handler)(RunController&));
 
     bool onWindowThread() const { return ::GetCurrentThreadId() == windowThread; }
     // Runs `call` on the window's thread and waits for it; an exception it throws is thrown here.
     void callOnWindowThread(const std::function<void()>& call) const;
     // The bar and the status line as the run last set them.
     void applyPendingProgress();
-    void applyPendingStatus();
-    void showProgress(int32_t maximum, int32_t position);
 
     std::unique_ptr<MessageBoxService> messages;
     std::unique_ptr<FolderDialogService> folders;
@@ -164,31 +155,20 @@ class MainWindow : public FormView {
     HWND lblStatus = nullptr;
     HWND folderTip = nullptr;
 
-    bool busy = false;                     // a handler runs on the window's thread
-    bool running = false;                  // a Start runs on the worker
-    bool askingStop = false;               // the stop question is open
-    bool closeAfterRun = false;            // the user closed the window and agreed to stop
-    std::atomic<bool> tearingDown{false};  // the window is going: the run's calls show nothing
-    std::thread worker;
-    UniqueKernelHandle runEnded;  // set by the worker as it ends
-    std::u16string workerError;   // the text of an exception that left the run
+    bool busy = false;  // a handler runs on the window's thread (the folder dialog is open)
     HWND focusBeforeRun = nullptr;
     HWND focusWhenInactive = nullptr;  // the control that had the keys when the window lost them
 
     // What the run last asked the bar and the status line to show, not yet on the window.
-    std::atomic<int32_t> pendingMaximum{0};
-    std::atomic<bool> maximumChanged{false};
-    std::atomic<int32_t> pendingPosition{0};
+    std::mutex progressMutex;
+    ProgressLine pendingProgress;
     std::atomic<bool> progressPosted{false};
     bool progressTimerArmed = false;
     ULONGLONG lastProgressPaint = 0;
-    std::mutex statusMutex;
-    std::u16string pendingStatus;
-    std::atomic<bool> statusPosted{false};
 
     // Last member: built after everything the view needs exists, destroyed (closing any
     // connection) first.
-    MainForm core;
+    RunController core;
 };
 
 }  // namespace dtg::win

@@ -21,9 +21,9 @@ namespace {
 // screen (the picture leaves out the frame, which the system draws).
 bool showSample(MainWindow& window, const std::wstring& rectFile) {
     window.setFolderText(kDefaultInstallFolder);
-    window.setProgressMax(100);
-    window.setProgressPosition(35);
-    window.setStatusText(msg::kSampleStatus);
+    // As during a run: Start reads 中止, the bar and the status line at the location log.
+    window.runningChanged(true);
+    window.showProgress(ProgressLine{msg::kSampleStatus, 1000000, 416660});
     ::UpdateWindow(window.handle());
     RECT client;
     ::GetClientRect(window.handle(), &client);

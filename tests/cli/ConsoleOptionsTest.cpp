@@ -227,7 +227,7 @@ TEST(ConsoleProgressTest, OnAPipeEachStageGetsOneLineAndTheBackupNamesItsFileAnd
     const fs::path backup = site.root / "quilm_sqlite_db" / backups[0];
     const std::vector<std::string> expected = {
         "backup: " + backup.string() + " (" +
-            test::utf8(RunStatus::grouped(static_cast<int64_t>(fs::file_size(backup)))) + " bytes)",
+            test::utf8(groupedNumber(static_cast<int64_t>(fs::file_size(backup)))) + " bytes)",
         "TBL_GROUP_INFO: 1 rows",
         "TBL_DRIVER_INFO: 0 rows",
         "TBL_CAR_INFO: 0 rows",

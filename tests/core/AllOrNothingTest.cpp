@@ -68,7 +68,9 @@ TEST(AllOrNothingTest, AProcessKilledInTheLastTableLeavesNothingBehindOnceReopen
         // Killed without any clean-up, late in the location log.
         RecordingView view;
         view.onCall = [](const RecordingView::Call& call) {
-            if (call.kind == RecordingView::Kind::ProgressPosition && call.value == 2500) {
+            if (call.kind == RecordingView::Kind::Event &&
+                call.event.kind == RunEvent::Kind::RowsDone &&
+                call.event.table == TableId::Location && call.event.done >= 1) {
                 ::kill(::getpid(), SIGKILL);
             }
         };

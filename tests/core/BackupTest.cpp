@@ -28,7 +28,7 @@
 #include "TestSupport.h"
 #include "db/Database.h"
 #include "shell/Backup.h"
-#include "shell/MainForm.h"
+#include "shell/RunController.h"
 #include "shell/MappedCopy.h"
 
 namespace dtg {
@@ -82,8 +82,9 @@ FormEnvironment clockAt(const std::tm& time) {
 std::optional<std::u16string> backUp(RecordingView& view, const fs::path& folder,
                                      const fs::path& ksv, const std::tm& time) {
     const std::atomic<bool> noStop{false};
-    RunStatus status(view, noStop);
-    const BackupResult result = copyBackup(view, status, utf16(folder.string()),
+    test::EventsTo events(view);
+    RunStatus status(events, noStop);
+    const BackupResult result = copyBackup(status, utf16(folder.string()),
                                            utf16(ksv.string()), [time] { return time; });
     if (result.path.empty()) {
         return std::nullopt;
@@ -96,14 +97,22 @@ RunReport startAt(const fs::path& root, RecordingView& view, const std::tm& time
     return test::runStart(root, view, [time] { return time; });
 }
 
+// What a copy told of its progress: the sizes it started with, the bytes after each view.
+struct RecordedCopy : CopyProgress {
+    void started(int64_t bytes) override { sizes.push_back(bytes); }
+    void copied(int64_t bytes) override { progress.push_back(bytes); }
+    std::vector<int64_t> sizes;
+    std::vector<int64_t> progress;
+};
+
 struct CopyCase {
     std::string name;
     std::optional<std::size_t> source;       // nothing: no source file
     std::optional<std::string> destination;  // nothing: no destination file
     bool overwrite;
     int32_t result;
-    std::vector<int32_t> maxima;
-    std::vector<int32_t> positions;
+    std::vector<int64_t> sizes;
+    std::vector<int64_t> progress;
     bool destinationIsCopy;  // else: as before the copy
 };
 
@@ -124,13 +133,12 @@ TEST_P(MappedCopyTest, ContentsResultsAndProgress) {
     if (c.destination) {
         writeFile(destination, *c.destination);
     }
-    RecordingView view;
+    RecordedCopy copy;
     EXPECT_EQ(
-        copyFileMapped(view, source.string(), destination.string(), c.overwrite, false).result,
+        copyFileMapped(copy, source.string(), destination.string(), c.overwrite, false).result,
         c.result);
-    EXPECT_EQ(view.progressMaxima(), c.maxima);
-    EXPECT_EQ(view.progressPositions(), c.positions);
-    EXPECT_TRUE(view.messages().empty());
+    EXPECT_EQ(copy.sizes, c.sizes);
+    EXPECT_EQ(copy.progress, c.progress);
     const std::optional<std::string> after = readFile(destination);
     if (c.destinationIsCopy) {
         ASSERT_TRUE(after.has_value());
@@ -146,43 +154,51 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, MappedCopyTest,
     ::testing::Values(
         // An empty file cannot be mapped; it is copied without a view.
-        CopyCase{"EmptySource", 0, std::nullopt, true, 0, {0}, {0}, true},
-        CopyCase{"LessThanOneChunk", 1000, std::nullopt, true, 0, {0}, {0, 0}, true},
-        CopyCase{"OneChunkAndAFewBytes", kChunk + 5, std::nullopt, true, 0, {1}, {0, 1, 0}, true},
-        CopyCase{"ExactlyTwoChunks", 2 * kChunk, std::nullopt, true, 0, {2}, {0, 1, 0}, true},
+        CopyCase{"EmptySource", 0, std::nullopt, true, 0, {0}, {}, true},
+        CopyCase{"LessThanOneChunk", 1000, std::nullopt, true, 0, {1000}, {1000}, true},
+        CopyCase{"OneChunkAndAFewBytes",
+                 kChunk + 5,
+                 std::nullopt,
+                 true,
+                 0,
+                 {kChunk + 5},
+                 {kChunk, kChunk + 5},
+                 true},
+        CopyCase{"ExactlyTwoChunks", 2 * kChunk, std::nullopt, true, 0, {2 * kChunk},
+                 {kChunk, 2 * kChunk}, true},
         CopyCase{"FiveChunksAndOneByte",
                  5 * kChunk + 1,
                  std::nullopt,
                  true,
                  0,
-                 {5},
-                 {0, 1, 2, 3, 4, 5, 0},
+                 {5 * kChunk + 1},
+                 {kChunk, 2 * kChunk, 3 * kChunk, 4 * kChunk, 5 * kChunk, 5 * kChunk + 1},
                  true},
         CopyCase{"LongerDestinationOverwritten",
                  kChunk + 5,
                  std::string(3 * kChunk + 17, 'z'),
                  true,
                  0,
-                 {1},
-                 {0, 1, 0},
+                 {kChunk + 5},
+                 {kChunk, kChunk + 5},
                  true},
-        CopyCase{"EmptySourceOverADestination", 0, std::string(100, 'z'), true, 0, {0}, {0}, true},
+        CopyCase{"EmptySourceOverADestination", 0, std::string(100, 'z'), true, 0, {0}, {}, true},
         CopyCase{"ExistingDestinationNoOverwrite",
                  1000,
                  std::string("keep me"),
                  false,
                  -2,
                  {},
-                 {0},
+                 {},
                  false},
-        CopyCase{"MissingSource", std::nullopt, std::nullopt, true, -1, {}, {0}, false},
+        CopyCase{"MissingSource", std::nullopt, std::nullopt, true, -1, {}, {}, false},
         CopyCase{"MissingSourceExistingDestination",
                  std::nullopt,
                  std::string("keep me"),
                  true,
                  -1,
                  {},
-                 {0},
+                 {},
                  false}),
     test::CaseName());
 
@@ -232,10 +248,10 @@ TEST(MappedCopyTest, FilesThatCannotTakePart) {
         TempDir dir;
         const auto [source, destination] = c.prepare(dir.path());
         const std::optional<std::string> sourceBefore = readFile(source);
-        RecordingView view;
-        EXPECT_EQ(copyFileMapped(view, source.string(), destination.string(), true, false).result,
+        RecordedCopy copy;
+        EXPECT_EQ(copyFileMapped(copy, source.string(), destination.string(), true, false).result,
                   c.result);
-        EXPECT_EQ(view.progressPositions(), std::vector<int32_t>{0});
+        EXPECT_TRUE(copy.progress.empty());
         EXPECT_EQ(readFile(source), sourceBefore) << "the source must stay as it was";
     }
 }
@@ -519,7 +535,7 @@ TEST(BackupTest, ABackupThatCannotBeMadeRefusesTheRun) {
     const std::optional<std::string> dtgBefore = readFile(install.dtg);
 
     RecordingView view;
-    MainForm form(view, clockAt(localTime(2024, 3, 15, 14, 7, 9)));
+    RunController form(view, clockAt(localTime(2024, 3, 15, 14, 7, 9)));
     view.presetFolder(utf16(dir.str()));
     form.startClicked();
 
@@ -551,7 +567,7 @@ TEST(BackupTest, StartBacksUpTheKsvDatabaseAsItWasBeforeTheRun) {
         "INSERT INTO TBL_GROUP_INFO (SEQ, GROUP_NAME) VALUES (1, 'ksv');");
     const std::optional<std::string> ksvBefore = readFile(install.ksv);
     RecordingView view;
-    MainForm form(view, clockAt(localTime(2024, 3, 15, 14, 7, 9)));
+    RunController form(view, clockAt(localTime(2024, 3, 15, 14, 7, 9)));
     view.presetFolder(utf16(dir.str()));
     form.startClicked();
     const fs::path backup = install.root / "quilm_sqlite_db" / "KSV_DTG_240315140709.DB";

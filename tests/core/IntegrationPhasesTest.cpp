@@ -227,23 +227,28 @@ struct ProgressCase {
     TableId table;  // the table that holds 25 rows; the others hold none
     std::function<std::string(int)> row;
     std::string ksvSql;
-    std::vector<std::string> batch;  // the progress calls of that table's batch
+    std::vector<std::string> batch;  // that table's start and end
 };
 
 void PrintTo(const ProgressCase& c, std::ostream* out) {
     *out << c.name;
 }
 
-std::vector<std::string> progressCalls(const RecordingView& view) {
-    std::vector<std::string> calls;
+// Each table's start (with its rows) and end (with the rows carried), in order.
+std::vector<std::string> tableEvents(const RecordingView& view) {
+    std::vector<std::string> events;
     for (const RecordingView::Call& call : view.calls) {
-        if (call.kind == RecordingView::Kind::ProgressMax) {
-            calls.push_back("max " + std::to_string(call.value));
-        } else if (call.kind == RecordingView::Kind::ProgressPosition) {
-            calls.push_back("position " + std::to_string(call.value));
+        if (call.kind != RecordingView::Kind::Event || !call.event.table) {
+            continue;
+        }
+        const std::string table = tableName(*call.event.table);
+        if (call.event.kind == RunEvent::Kind::TableStarted) {
+            events.push_back(table + " start " + std::to_string(call.event.total));
+        } else if (call.event.kind == RunEvent::Kind::TableEnded) {
+            events.push_back(table + " end " + std::to_string(call.event.done));
         }
     }
-    return calls;
+    return events;
 }
 
 std::string named(const std::string& table, int seq) {
@@ -256,12 +261,11 @@ std::function<std::string(int)> dependentRow(const std::string& table) {
     return [table](int) { return test::workSeqRow(table, 0, "c"); };
 }
 
-const std::vector<std::string> kWrittenBatch = {"max 25", "position 10", "position 20",
-                                                "position 0"};
+const std::vector<std::string> kWrittenBatch = {"start 25", "end 25"};
 
 class ProgressTest : public ::testing::TestWithParam<ProgressCase> {};
 
-TEST_P(ProgressTest, TheBatchOfATableOf25RowsMovesAtRows10And20) {
+TEST_P(ProgressTest, EveryTableStartsWithItsRowsAndEndsWithTheRowsCarried) {
     const ProgressCase& c = GetParam();
     std::string dtg;
     for (int seq = 1; seq <= 25; ++seq) {
@@ -272,17 +276,17 @@ TEST_P(ProgressTest, TheBatchOfATableOf25RowsMovesAtRows10And20) {
 
     std::vector<std::string> expected;
     for (std::size_t i = 0; i < kTableCount; ++i) {
+        const std::string table = tableName(static_cast<TableId>(i));
         if (static_cast<TableId>(i) == c.table) {
-            expected.insert(expected.end(), c.batch.begin(), c.batch.end());
+            for (const std::string& event : c.batch) {
+                expected.push_back(table + " " + event);
+            }
         } else {
-            expected.insert(expected.end(), {"max 0", "position 0"});
+            expected.insert(expected.end(), {table + " start 0", table + " end 0"});
         }
     }
-    // The backup moves the progress indicator first; the batches follow it.
-    const std::vector<std::string> calls = progressCalls(run.view);
-    ASSERT_GE(calls.size(), expected.size());
-    EXPECT_EQ(std::vector(calls.end() - static_cast<std::ptrdiff_t>(expected.size()), calls.end()),
-              expected);
+    EXPECT_EQ(tableEvents(run.view), expected);
+    EXPECT_EQ(run.view.progressPositions().back(), 0) << "the bar ends empty";
 }
 
 std::vector<ProgressCase> progressCases() {
@@ -295,8 +299,8 @@ std::vector<ProgressCase> progressCases() {
     };
     return {
         {"Groups", TableId::Group, group, "", kWrittenBatch},
-        // Rows that are reused count in the maximum but move nothing.
-        {"ReusedGroups", TableId::Group, group, ksvGroups, {"max 25", "position 0"}},
+        // Rows that are reused count in the table's rows but are not carried.
+        {"ReusedGroups", TableId::Group, group, ksvGroups, {"start 25", "end 0"}},
         {"Drivers", TableId::Driver,
          [](int seq) {
              return insertRow(

@@ -25,7 +25,7 @@
 #include "Fixtures.h"
 #include "TestSupport.h"
 #include "db/Database.h"
-#include "shell/MainForm.h"
+#include "shell/RunController.h"
 #include "shell/UniqueFile.h"
 
 namespace dtg {
@@ -41,7 +41,7 @@ RunReport start(const fs::path& root, RecordingView& view, int32_t busyTimeoutMs
     FormEnvironment environment;
     environment.settingsPath = (root / "no-settings.INI").string();
     environment.busyTimeoutMs = busyTimeoutMs;
-    MainForm form(view, std::move(environment));
+    RunController form(view, std::move(environment));
     view.presetFolder(test::utf16(root.string()));
     form.startClicked();
     return form.lastReport();
@@ -85,8 +85,15 @@ TEST_P(KsvRefusalTest, RefusesBeforeAnythingIsCopied) {
     for (const std::u16string& text : view.statusTexts()) {
         status.push_back(test::utf8(text));
     }
-    EXPECT_EQ(status, c.statusTexts);
-    EXPECT_TRUE(view.progressMaxima().empty()) << "no copy was begun";
+    // The waiting counts down from the time-out ("…残り 1 秒") and is cleared at the end.
+    if (c.statusTexts.empty()) {
+        EXPECT_TRUE(status.empty());
+    } else {
+        ASSERT_GE(status.size(), 2u);
+        EXPECT_EQ(status.front().rfind(c.statusTexts.front() + "残り ", 0), 0u) << status.front();
+        EXPECT_EQ(status.back(), "");
+    }
+    EXPECT_TRUE(view.events(RunEvent::Kind::BackupStarted).empty()) << "no copy was begun";
     EXPECT_EQ(test::fileNames(folder.root / "quilm_sqlite_db"),
               (std::vector<std::string>{"KSV_DTG.DB", "QUILM_DTG.DB", "dtg-integrate.log"}))
         << "no backup, only the run's line in the log";
@@ -136,9 +143,11 @@ TEST(KsvLockTest, ALockReleasedWithinTheTimeOutIsWaitedFor) {
 
     EXPECT_EQ(report.outcome, RunOutcome::Completed);
     const std::vector<std::u16string> status = view.statusTexts();
-    ASSERT_GE(status.size(), 2u);
-    EXPECT_EQ(std::vector<std::u16string>(status.begin(), status.begin() + 2),
-              (std::vector<std::u16string>{u"待機中（KSV_DTG.DBを他のプログラムが使用中）", u""}));
+    ASSERT_GE(status.size(), 1u);
+    EXPECT_EQ(status.front(), u"待機中（KSV_DTG.DBを他のプログラムが使用中）残り 20 秒");
+    ASSERT_EQ(view.events(RunEvent::Kind::WaitingForLock).size(), 1u);
+    EXPECT_EQ(view.events(RunEvent::Kind::WaitingForLock)[0].total, 20000);
+    EXPECT_EQ(view.events(RunEvent::Kind::LockTaken).size(), 1u);
     EXPECT_EQ(test::queryValue(folder.ksv, "SELECT count(*) FROM TBL_WORK_INFO"), "1");
 }
 

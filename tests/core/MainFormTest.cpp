@@ -9,7 +9,7 @@
 #include <string>
 
 #include "TestSupport.h"
-#include "shell/MainForm.h"
+#include "shell/RunController.h"
 
 namespace dtg {
 namespace {
@@ -124,7 +124,7 @@ TEST(MainFormTest, ActivationSetsTheFolderFromTheSettings) {
         const std::string expected = c.prepare(fixture);
         RecordingView view;
         view.presetFolder(u"/previous text");
-        MainForm form(view, fixture.environment());
+        RunController form(view, fixture.environment());
         form.activated();
         ASSERT_EQ(view.calls.size(), 1u);
         EXPECT_EQ(view.calls[0].kind, RecordingView::Kind::FolderText);
@@ -147,7 +147,7 @@ TEST(MainFormTest, FolderButtonSetsOrEmptiesTheFolder) {
         RecordingView view;
         view.presetFolder(u"/shown before");
         view.queueFolderAnswer(c.answer);
-        MainForm form(view, FormEnvironment{});
+        RunController form(view, FormEnvironment{});
         form.folderButtonClicked();
         ASSERT_EQ(view.calls.size(), 1u);
         EXPECT_EQ(view.calls[0].kind, RecordingView::Kind::FolderText);
@@ -159,7 +159,7 @@ TEST(MainFormTest, APickedFolderStaysAcrossActivationsAndACancelLetsTheSettingsB
     FormFixture fixture(true);
     fixture.writeSettings("[VORANDE]\nINSTALLPATH=" + fixture.chosen.string() + "\n");
     RecordingView view;
-    MainForm form(view, fixture.environment());
+    RunController form(view, fixture.environment());
     form.activated();
     EXPECT_EQ(utf8(view.folderText()), fixture.chosen.string());
 

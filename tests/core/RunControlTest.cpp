@@ -19,7 +19,7 @@
 #include "TestSupport.h"
 #include "db/Database.h"
 #include "run/RunStatus.h"
-#include "shell/MainForm.h"
+#include "shell/RunController.h"
 
 namespace dtg {
 namespace {
@@ -41,7 +41,7 @@ struct Form {
         return env;
     }
     RecordingView view;
-    MainForm form;
+    RunController form;
 };
 
 std::string manyLocations(int rows) {
@@ -121,20 +121,21 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         StopCase{"InTheLocationTable", "",
                  [](const RecordingView::Call& call) {
-                     return call.kind == RecordingView::Kind::ProgressPosition &&
-                            call.value == 1500;
+                     return call.kind == RecordingView::Kind::Event &&
+                            call.event.kind == RunEvent::Kind::TableStarted &&
+                            call.event.table == TableId::Location;
                  },
                  false, true},
         StopCase{"DuringTheBackupCopy", kBigKsv,
                  [](const RecordingView::Call& call) {
-                     return call.kind == RecordingView::Kind::ProgressPosition &&
-                            call.value == 1;
+                     return call.kind == RecordingView::Kind::Event &&
+                            call.event.kind == RunEvent::Kind::BackupStarted;
                  },
                  false, false},
         StopCase{"WhileWaitingForTheLock", "",
                  [](const RecordingView::Call& call) {
-                     return call.kind == RecordingView::Kind::Status &&
-                            call.text == u"待機中（KSV_DTG.DBを他のプログラムが使用中）";
+                     return call.kind == RecordingView::Kind::Event &&
+                            call.event.kind == RunEvent::Kind::WaitingForLock;
                  },
                  true, false}),
     test::CaseName());
@@ -212,9 +213,9 @@ TEST(DryRunTest, ChecksCountsAndChangesNothing) {
 // ---- the status line
 
 TEST(StatusLineTest, SaysTheStageTheRowsAndTheTime) {
-    EXPECT_EQ(RunStatus::grouped(0), u"0");
-    EXPECT_EQ(RunStatus::grouped(999), u"999");
-    EXPECT_EQ(RunStatus::grouped(1234567), u"1,234,567");
+    EXPECT_EQ(groupedNumber(0), u"0");
+    EXPECT_EQ(groupedNumber(999), u"999");
+    EXPECT_EQ(groupedNumber(1234567), u"1,234,567");
 
     TempDir dir;
     test::makeInstallFolder(dir.path(), manyLocations(1234));
@@ -225,15 +226,17 @@ TEST(StatusLineTest, SaysTheStageTheRowsAndTheTime) {
         texts.push_back(test::utf8(text));
     }
     ASSERT_FALSE(texts.empty());
-    EXPECT_EQ(texts.front().rfind("バックアップ作成中　経過 0:0", 0), 0u) << texts.front();
+    EXPECT_EQ(texts.front().rfind("バックアップ作成中　", 0), 0u) << texts.front();
     const auto has = [&](const std::string& start) {
         return std::any_of(texts.begin(), texts.end(),
                            [&](const std::string& t) { return t.rfind(start, 0) == 0; });
     };
-    EXPECT_TRUE(has("グループ (1/10)　0 / 0 行　経過 "));
-    EXPECT_TRUE(has("作業 (4/10)　1 / 1 行　経過 "));
-    EXPECT_TRUE(has("位置情報 (10/10)　1,234 / 1,234 行　経過 "));
+    // Each table with its rows and the whole run's share: 1,236 rows in all.
+    EXPECT_TRUE(has("グループ (1/10)　0 / 0 行　全体 0%　経過 "));
+    EXPECT_TRUE(has("作業 (4/10)　1 / 1 行　全体 0%　経過 "));
+    EXPECT_TRUE(has("位置情報 (10/10)　1,234 / 1,234 行　全体 100%　経過 "));
     EXPECT_EQ(texts.back(), "") << "cleared at the end";
+    EXPECT_EQ(f.view.progressPositions().back(), 0) << "the bar is never left part-filled";
 }
 
 // ---- the run log

@@ -10,7 +10,7 @@
 #include <functional>
 
 #include "TestSupport.h"
-#include "shell/MainForm.h"
+#include "shell/RunController.h"
 #include "shell/UniqueFile.h"
 
 namespace dtg {
@@ -101,7 +101,7 @@ TEST(RunFrameTest, RefusalsShowTheirMessageAndOpenNothing) {
         SCOPED_TRACE(c.name);
         TempDir dir;
         RecordingView view;
-        MainForm form(view, FormEnvironment{});
+        RunController form(view, FormEnvironment{});
         view.presetFolder(c.prepare(dir.path()));
         form.startClicked();
         std::vector<std::string> expected;
@@ -117,7 +117,7 @@ TEST(RunFrameTest, TwoDatabasesCompleteAndAreClosedAgain) {
     TempDir dir;
     test::makeInstallFolder(dir.path());
     RecordingView view;
-    MainForm form(view, FormEnvironment{});
+    RunController form(view, FormEnvironment{});
     // Surrounding spaces and a trailing tab are trimmed away.
     view.presetFolder(u"  " + utf16(dir.str()) + u"\t");
     form.startClicked();
@@ -129,7 +129,7 @@ TEST(RunFrameTest, ATrailingSeparatorDoublesItAndStillFindsTheFiles) {
     TempDir dir;
     test::makeInstallFolder(dir.path());
     RecordingView view;
-    MainForm form(view, FormEnvironment{});
+    RunController form(view, FormEnvironment{});
     view.presetFolder(utf16(dir.str()) + u"/");
     form.startClicked();
     EXPECT_EQ(form.lastReport().outcome, RunOutcome::Completed);
@@ -147,7 +147,7 @@ TEST(RunFrameTest, DtgDatabaseThatCannotOpenShowsOnlyItsOwnMessage) {
     const UniqueFile heldFile(held);
 
     RecordingView view;
-    MainForm form(view, FormEnvironment{});
+    RunController form(view, FormEnvironment{});
     view.presetFolder(utf16(dir.str()));
     form.startClicked();
     EXPECT_EQ(view.messagesUtf8(),
@@ -173,7 +173,7 @@ TEST(RunFrameTest, DtgDatabaseThatCannotOpenShowsOnlyItsOwnMessage) {
     std::ofstream(root / "quilm_sqlite_db" / "QUILM_DTG.DB") << "x";
 
     RecordingView view;
-    MainForm form(view, FormEnvironment{});
+    RunController form(view, FormEnvironment{});
     view.presetFolder(utf16(root.string()));
     form.startClicked();
     EXPECT_EQ(view.messagesUtf8(),

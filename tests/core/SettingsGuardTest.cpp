@@ -19,7 +19,7 @@
 #include "Processes.h"
 #include "TestSupport.h"
 #include "shell/Guard.h"
-#include "shell/MainForm.h"
+#include "shell/RunController.h"
 #include "shell/Settings.h"
 
 namespace dtg {
@@ -45,7 +45,7 @@ struct SettingsForm {
     bool guardPasses() const { return isAnalysisProgramStopped(settings); }
     std::string settings;
     RecordingView view;
-    MainForm form;
+    RunController form;
 };
 
 TEST(SettingsTest, FindsEntriesAsTheProfileFormatDoes) {
@@ -429,7 +429,9 @@ TEST(GuardTest, StartWithTheProgramRunningShowsOnlyTheGuardMessage) {
     EXPECT_EQ(f.view.messagesUtf8(),
               std::vector<std::string>{"VORANDEプログラムが既に実行されています。\r\n"
                                        "VORANDEプログラムを停止してください。"});
-    EXPECT_EQ(f.view.calls.size(), 1u) << "no progress, no folder text";
+    EXPECT_EQ(f.view.messages().size(), 1u);
+    EXPECT_TRUE(f.view.statusTexts().empty() && f.view.progressMaxima().empty())
+        << "no progress";
     EXPECT_EQ(f.form.lastReport().outcome, RunOutcome::Refused);
     EXPECT_TRUE(f.form.lastReport().backupPath.empty());
     std::vector<std::string> files;

@@ -165,7 +165,7 @@ TEST(WindowStart, RunsTheIntegrationAndEndsWithTheCompletionMessage) {
 
     // While the run's message is open the run is still going: Start reads 中止 and stays
     // enabled, the folder button is off, a click on it, an activation and a close request
-    // change nothing.
+    // change nothing. The run has committed, so no stop question is asked.
     struct Seen {
         QString startText;
         bool startEnabled = false;
@@ -194,9 +194,8 @@ TEST(WindowStart, RunsTheIntegrationAndEndsWithTheCompletionMessage) {
     ASSERT_TRUE(waitForRun(*f.window));
 
     const std::vector<QString> messages = f.boxes->messages();
-    ASSERT_EQ(messages.size(), 2u);
-    EXPECT_EQ(messages[0], QStringLiteral("データの統合が完了しました。"));
-    EXPECT_EQ(messages[1], QStringLiteral("データの統合を中止しますか？"));
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_TRUE(messages[0].startsWith(QStringLiteral("データの統合が完了しました。")));
     for (const auto& box : f.boxes->boxes) {
         EXPECT_FALSE(box.error) << box.text.toStdString();
         EXPECT_EQ(box.title, QStringLiteral("quilm アラーム"));
@@ -257,28 +256,25 @@ TEST(WindowStart, RefusesWithTheMessageOfWhatIsMissing) {
 TEST(WindowProgress, BarShowsTheMaximumAndPositionItIsGiven) {
     struct Step {
         const char* name;
-        std::optional<int32_t> maximum;
+        int32_t maximum;
         int32_t position;
         int expectMaximum;
         int expectValue;
     };
     const Step steps[] = {
         {"within range", 50, 20, 50, 20},
-        {"at the end", std::nullopt, 50, 50, 50},
-        {"past the end is held at the end", std::nullopt, 80, 50, 50},
-        {"below zero is held at zero", std::nullopt, -3, 50, 0},
+        {"at the end", 50, 50, 50, 50},
+        {"past the end is held at the end", 50, 80, 50, 50},
+        {"below zero is held at zero", 50, -3, 50, 0},
         {"empty table: nothing to show, no busy animation", 0, 0, 1, 0},
         {"new maximum", 1000, 999, 1000, 999},
     };
     WindowFixture f;
     auto* bar = f.window->findChild<QProgressBar*>(QStringLiteral("ProgressBar1"));
-    FormView& view = *f.window;
+    FrontEnd& view = *f.window;
     for (const Step& s : steps) {
         SCOPED_TRACE(s.name);
-        if (s.maximum) {
-            view.setProgressMax(*s.maximum);
-        }
-        view.setProgressPosition(s.position);
+        view.showProgress(ProgressLine{u"", s.maximum, s.position});
         EXPECT_EQ(bar->minimum(), 0);
         EXPECT_EQ(bar->maximum(), s.expectMaximum);
         EXPECT_EQ(bar->value(), s.expectValue);

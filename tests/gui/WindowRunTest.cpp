@@ -16,6 +16,7 @@
 #include <QEvent>
 #include <QFileDialog>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
 #include <QTranslator>
@@ -89,9 +90,17 @@ struct RunFixture : WindowFixture {
         window->setFolderText(utf16(install.root.string()));
     }
 
-    bool inLocationTable() const {
-        return statusLine(*window)->text().startsWith(QStringLiteral("位置情報"));
+    // Presses Start, and starts the clock of inLocationTable.
+    void start() {
+        sinceStart.start();
+        button(*window, "btnSearchStart")->click();
     }
+    // In the location table, and past the time in which a second press is the same press.
+    bool inLocationTable() const {
+        return sinceStart.isValid() && sinceStart.elapsed() > 700 &&
+               statusLine(*window)->text().startsWith(QStringLiteral("位置情報"));
+    }
+    QElapsedTimer sinceStart;
     int ksvLocations() const {
         return std::stoi(queryValue(install.ksv, "SELECT COUNT(*) FROM TBL_LOG_LOCATION"));
     }
@@ -146,7 +155,7 @@ TEST(WindowStop, YesStopsTheRunAndLeavesTheKsvDatabaseAsItWas) {
     RunFixture f;
     f.boxes->answers = {true};
     bool clicked = false;
-    button(*f.window, "btnSearchStart")->click();
+    f.start();
     ASSERT_TRUE(waitForRun(*f.window, [&] {
         if (!clicked && f.inLocationTable()) {
             clicked = true;
@@ -156,7 +165,7 @@ TEST(WindowStop, YesStopsTheRunAndLeavesTheKsvDatabaseAsItWas) {
     ASSERT_TRUE(clicked);
     EXPECT_EQ(f.boxes->messages(), (std::vector<QString>{kStopQuestion, kStopped}));
     EXPECT_TRUE(fileBytes(f.install.ksv) == f.ksvBefore) << "the run is rolled back";
-    EXPECT_EQ(f.window->form().lastReport().outcome, RunOutcome::Stopped);
+    EXPECT_EQ(f.window->controller().lastReport().outcome, RunOutcome::Stopped);
     EXPECT_EQ(button(*f.window, "btnSearchStart")->text(), QStringLiteral("スタート"));
     EXPECT_TRUE(button(*f.window, "btnKsvInstallFile")->isEnabled());
     EXPECT_TRUE(f.window->isVisible());
@@ -167,7 +176,7 @@ TEST(WindowStop, NoLetsTheRunGoOnToItsEnd) {
     RunFixture f;
     f.boxes->answers = {false};
     bool clicked = false;
-    button(*f.window, "btnSearchStart")->click();
+    f.start();
     ASSERT_TRUE(waitForRun(*f.window, [&] {
         if (!clicked && f.inLocationTable()) {
             clicked = true;
@@ -178,7 +187,7 @@ TEST(WindowStop, NoLetsTheRunGoOnToItsEnd) {
     ASSERT_TRUE(clicked);
     EXPECT_EQ(f.boxes->messages(), (std::vector<QString>{kStopQuestion, kCompleted}));
     EXPECT_EQ(f.ksvLocations(), kManyLocations);
-    EXPECT_EQ(f.window->form().lastReport().outcome, RunOutcome::Completed);
+    EXPECT_EQ(f.window->controller().lastReport().outcome, RunOutcome::Completed);
     f.window->hide();
 }
 
@@ -188,7 +197,7 @@ TEST(WindowClose, DuringARunAsksThenClosesOnceTheStoppedRunHasEnded) {
     std::vector<bool> closeAnswers;
     bool visibleWhenStopped = false;
     f.boxes->onShow = [&] { visibleWhenStopped = f.window->isVisible(); };
-    button(*f.window, "btnSearchStart")->click();
+    f.start();
     ASSERT_TRUE(waitForRun(*f.window, [&] {
         if (closeAnswers.size() < 2 && f.inLocationTable()) {
             // First いいえ: the window stays and the run goes on; then はい.
@@ -203,7 +212,7 @@ TEST(WindowClose, DuringARunAsksThenClosesOnceTheStoppedRunHasEnded) {
     EXPECT_TRUE(visibleWhenStopped) << "the stopped message is shown before the window goes";
     EXPECT_FALSE(f.window->isVisible());
     EXPECT_TRUE(fileBytes(f.install.ksv) == f.ksvBefore);
-    EXPECT_EQ(f.window->form().lastReport().outcome, RunOutcome::Stopped);
+    EXPECT_EQ(f.window->controller().lastReport().outcome, RunOutcome::Stopped);
 }
 
 TEST(WindowClose, WhileIdleClosesAtOnce) {
@@ -216,7 +225,7 @@ TEST(WindowClose, WhileIdleClosesAtOnce) {
 
 TEST(WindowClose, DestroyingTheWindowDuringARunStopsItFirst) {
     RunFixture f;
-    button(*f.window, "btnSearchStart")->click();
+    f.start();
     QElapsedTimer clock;
     clock.start();
     while (f.window && f.window->isRunning() && clock.elapsed() < 60000) {
@@ -245,14 +254,14 @@ TEST(WindowStatusLine, ShowsTheTextItIsGivenFromAnyThread) {
     };
     WindowFixture f;
     const QString caption = f.window->windowTitle();
-    FormView& view = *f.window;
+    FrontEnd& view = *f.window;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         if (c.fromWorker) {
-            std::thread([&] { view.setStatusText(c.text); }).join();
+            std::thread([&] { view.showProgress(ProgressLine{c.text}); }).join();
             QCoreApplication::processEvents();
         } else {
-            view.setStatusText(c.text);
+            view.showProgress(ProgressLine{c.text});
         }
         EXPECT_EQ(statusLine(*f.window)->text().toStdU16String(), c.text);
         EXPECT_EQ(f.window->windowTitle(), caption);
@@ -264,18 +273,14 @@ TEST(WindowStatusLine, RunOnAWorkerReachesTheWindowInOrder) {
     // and the status line arrive in the order they were made.
     WindowFixture f;
     f.boxes->answers = {true};
-    FormView& view = *f.window;
+    FrontEnd& view = *f.window;
     std::atomic<bool> done{false};
     bool answer = false;
-    std::u16string folder;
     std::thread worker([&] {
-        view.setFolderText(u"from the worker");
-        folder = view.folderText();
-        view.setProgressMax(10);
-        view.setStatusText(u"one");
-        view.setProgressPosition(4);
-        view.setStatusText(u"two");
-        answer = view.askYesNo(u"question");
+        view.runningChanged(true);
+        view.showProgress(ProgressLine{u"one", 10, 0});
+        view.showProgress(ProgressLine{u"two", 10, 4});
+        answer = view.ask(Question::Duplicates, u"question");
         view.showMessage(u"message");
         done = true;
     });
@@ -286,9 +291,10 @@ TEST(WindowStatusLine, RunOnAWorkerReachesTheWindowInOrder) {
     }
     worker.join();
     QCoreApplication::processEvents();
-    EXPECT_EQ(folder, u"from the worker");
     EXPECT_TRUE(answer);
     EXPECT_EQ(statusLine(*f.window)->text(), QStringLiteral("two"));
+    EXPECT_EQ(f.window->findChild<QProgressBar*>(QStringLiteral("ProgressBar1"))->value(), 4);
+    EXPECT_EQ(button(*f.window, "btnSearchStart")->text(), QStringLiteral("中止"));
     EXPECT_EQ(f.boxes->messages(),
               (std::vector<QString>{QStringLiteral("question"), QStringLiteral("message")}));
 }

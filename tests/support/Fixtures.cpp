@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "shell/MainForm.h"
+#include "shell/RunController.h"
 
 namespace dtg::test {
 
@@ -82,10 +82,10 @@ RunReport runStart(const std::filesystem::path& root, RecordingView& view,
     FormEnvironment environment;
     environment.settingsPath = (root / "no-settings.INI").string();
     environment.localTime = std::move(clock);
-    MainForm form(view, std::move(environment));
+    RunController run(view, std::move(environment));
     view.presetFolder(utf16(root.string()));
-    form.startClicked();
-    return form.lastReport();
+    run.startClicked();
+    return run.lastReport();
 }
 
 }  // namespace dtg::test

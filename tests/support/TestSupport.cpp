@@ -111,9 +111,12 @@ std::u16string utf16(const std::string& text) {
 }
 
 void RecordingView::record(Call call) {
-    calls.push_back(std::move(call));
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        calls.push_back(call);
+    }
     if (onCall) {
-        onCall(calls.back());
+        onCall(call);
     }
 }
 
@@ -121,18 +124,56 @@ void RecordingView::showMessage(const std::u16string& text) {
     record({Kind::Message, text, 0});
 }
 
-void RecordingView::setProgressMax(int32_t maximum) {
-    record({Kind::ProgressMax, {}, maximum});
+void RecordingView::showProgress(const ProgressLine& line) {
+    ProgressLine before;
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        before = shown;
+        shown = line;
+    }
+    if (line.barMaximum != before.barMaximum) {
+        record({Kind::ProgressMax, {}, line.barMaximum});
+    }
+    if (line.barPosition != before.barPosition) {
+        record({Kind::ProgressPosition, {}, line.barPosition});
+    }
+    if (line.text != before.text) {
+        record({Kind::Status, line.text, 0});
+    }
 }
 
-bool RecordingView::askYesNo(const std::u16string& text) {
-    record({Kind::Question, text, 0});
+void RecordingView::runEvent(const RunEvent& event) {
+    Call call{Kind::Event, {}, 0};
+    call.event = event;
+    record(std::move(call));
+}
+
+void RecordingView::runningChanged(bool running) {
+    record({Kind::Running, {}, running ? 1 : 0});
+}
+
+bool RecordingView::ask(dtg::Question question, const std::u16string& text) {
+    Call call{Kind::Question, text, 0};
+    call.question = question;
+    record(std::move(call));
+    const std::lock_guard<std::mutex> lock(mutex);
     if (answers.empty()) {
         return false;
     }
     const bool yes = answers.front();
     answers.pop_front();
     return yes;
+}
+
+std::vector<RunEvent> RecordingView::events(RunEvent::Kind kind) const {
+    const std::lock_guard<std::mutex> lock(mutex);
+    std::vector<RunEvent> found;
+    for (const Call& call : calls) {
+        if (call.kind == Kind::Event && call.event.kind == kind) {
+            found.push_back(call.event);
+        }
+    }
+    return found;
 }
 
 std::vector<std::u16string> RecordingView::questions() const {
@@ -145,10 +186,6 @@ std::vector<std::u16string> RecordingView::questions() const {
     return texts;
 }
 
-void RecordingView::setStatusText(const std::u16string& text) {
-    record({Kind::Status, text, 0});
-}
-
 std::vector<std::u16string> RecordingView::statusTexts() const {
     std::vector<std::u16string> texts;
     for (const Call& call : calls) {
@@ -157,10 +194,6 @@ std::vector<std::u16string> RecordingView::statusTexts() const {
         }
     }
     return texts;
-}
-
-void RecordingView::setProgressPosition(int32_t position) {
-    record({Kind::ProgressPosition, {}, position});
 }
 
 void RecordingView::setFolderText(const std::u16string& text) {

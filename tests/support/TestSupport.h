@@ -11,7 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "run/FormView.h"
+#include <mutex>
+
+#include "run/RunEvents.h"
+#include "shell/FrontEnd.h"
 #include "run/RunReport.h"
 
 namespace dtg::test {
@@ -67,22 +70,35 @@ std::string queryValue(const std::filesystem::path& file, const std::string& sql
 std::string utf8(const std::u16string& text);
 std::u16string utf16(const std::string& text);
 
-// A FormView that records every call, in order, and answers the folder dialog from a queue.
-class RecordingView : public FormView {
+// A front end that records every call, in order, and answers the questions and the folder
+// dialog from queues. Safe from the run's threads; read `calls` once the run has ended.
+class RecordingView : public FrontEnd {
   public:
-    enum class Kind { Message, ProgressMax, ProgressPosition, FolderText, Status, Question };
+    enum class Kind {
+        Message,
+        ProgressMax,       // the bar's maximum changed
+        ProgressPosition,  // the bar's position changed
+        FolderText,
+        Status,  // the status line's text changed
+        Question,
+        Event,    // a run event: `event`
+        Running,  // runningChanged: `value` 1 or 0
+    };
     struct Call {
         Kind kind;
         std::u16string text;  // Message, FolderText, Status, Question
-        int32_t value = 0;    // ProgressMax, ProgressPosition
+        int32_t value = 0;    // ProgressMax, ProgressPosition, Running
+        RunEvent event{};     // Event
+        std::optional<dtg::Question> question{};  // Question
     };
 
     void showMessage(const std::u16string& text) override;
-    void setProgressMax(int32_t maximum) override;
-    void setProgressPosition(int32_t position) override;
-    void setStatusText(const std::u16string& text) override;
     // Records the question; answers from the queue, いいえ when nothing is queued.
-    bool askYesNo(const std::u16string& text) override;
+    bool ask(dtg::Question question, const std::u16string& text) override;
+    void showProgress(const ProgressLine& line) override;
+    void runEvent(const RunEvent& event) override;
+    void runningChanged(bool running) override;
+    void closeWindow() override { ++closeWindowCalls; }
     void queueAnswer(bool yes) { answers.push_back(yes); }
     std::vector<std::u16string> questions() const;
     std::u16string folderText() const override { return folder; }
@@ -97,20 +113,36 @@ class RecordingView : public FormView {
     }
 
     std::vector<Call> calls;
-    // Called after each call is recorded: lets a test act at a chosen moment of a run.
+    // Called after each call is recorded (on the thread that made the call): lets a test act at
+    // a chosen moment of a run. The question's answer is taken after it returns.
     std::function<void(const Call&)> onCall;
+    int closeWindowCalls = 0;
     std::vector<std::u16string> messages() const;
     std::vector<std::string> messagesUtf8() const;
     std::vector<int32_t> progressPositions() const;
     std::vector<int32_t> progressMaxima() const;
     std::vector<std::u16string> statusTexts() const;
+    // The events of one kind, in order.
+    std::vector<RunEvent> events(RunEvent::Kind kind) const;
 
   private:
     void record(Call call);
 
+    mutable std::mutex mutex;
     std::u16string folder;
+    ProgressLine shown;
     std::deque<std::optional<std::u16string>> folderAnswers;
     std::deque<bool> answers;
+};
+
+// Hands a run's events to a recording view, for tests that drive a part of a run alone.
+class EventsTo : public RunEvents {
+  public:
+    explicit EventsTo(RecordingView& view_) : view(view_) {}
+    void onRunEvent(const RunEvent& event) noexcept override { view.runEvent(event); }
+
+  private:
+    RecordingView& view;
 };
 
 // Runs Start once on the installation folder `root`, exactly as the Start button does, with a

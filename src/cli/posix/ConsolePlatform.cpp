@@ -11,14 +11,14 @@ namespace dtg {
 
 namespace {
 
-// The form that a signal stops. The handler only loads this and stores to the form's stop flag,
+// The run that a signal stops. The handler only loads this and stores to the controller's stop flag,
 // both lock-free atomics.
-std::atomic<MainForm*> stoppableForm{nullptr};
-static_assert(std::atomic<MainForm*>::is_always_lock_free);
+std::atomic<RunController*> stoppableRun{nullptr};
+static_assert(std::atomic<RunController*>::is_always_lock_free);
 
 void onStopSignal(int signal) {
-    if (MainForm* form = stoppableForm.load()) {
-        form->requestStop(signal == SIGTERM ? kExitStoppedByTerminate : kExitStoppedByInterrupt);
+    if (RunController* run = stoppableRun.load()) {
+        run->requestStop(signal == SIGTERM ? kExitStoppedByTerminate : kExitStoppedByInterrupt);
     }
 }
 
@@ -43,8 +43,8 @@ struct StopRequests::Saved {
     bool installedTerm = false;
 };
 
-StopRequests::StopRequests(MainForm& form) : saved(std::make_unique<Saved>()) {
-    stoppableForm.store(&form);
+StopRequests::StopRequests(RunController& run) : saved(std::make_unique<Saved>()) {
+    stoppableRun.store(&run);
     saved->installedInt = install(SIGINT, saved->previousInt);
     saved->installedTerm = install(SIGTERM, saved->previousTerm);
 }
@@ -56,7 +56,7 @@ StopRequests::~StopRequests() {
     if (saved->installedInt) {
         ::sigaction(SIGINT, &saved->previousInt, nullptr);
     }
-    stoppableForm.store(nullptr);
+    stoppableRun.store(nullptr);
 }
 
 bool errorStreamIsTerminal() {

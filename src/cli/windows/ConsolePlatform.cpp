@@ -10,19 +10,19 @@ namespace dtg {
 
 namespace {
 
-// The form that Ctrl-C stops. The system calls the handler on a thread of its own; the form's
+// The run that Ctrl-C stops. The system calls the handler on a thread of its own; the controller's
 // stop request is safe from any thread.
-std::atomic<MainForm*> stoppableForm{nullptr};
+std::atomic<RunController*> stoppableRun{nullptr};
 
 BOOL WINAPI onControl(DWORD event) {
     if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) {
         return FALSE;
     }
-    MainForm* form = stoppableForm.load();
-    if (form == nullptr) {
+    RunController* run = stoppableRun.load();
+    if (run == nullptr) {
         return FALSE;
     }
-    form->requestStop(kExitStoppedByInterrupt);
+    run->requestStop(kExitStoppedByInterrupt);
     return TRUE;
 }
 
@@ -32,8 +32,8 @@ struct StopRequests::Saved {
     bool installed = false;
 };
 
-StopRequests::StopRequests(MainForm& form) : saved(std::make_unique<Saved>()) {
-    stoppableForm.store(&form);
+StopRequests::StopRequests(RunController& run) : saved(std::make_unique<Saved>()) {
+    stoppableRun.store(&run);
     // A program started with Ctrl-C ignored never sees the event: the handler is not called.
     saved->installed = ::SetConsoleCtrlHandler(onControl, TRUE) != 0;
 }
@@ -42,7 +42,7 @@ StopRequests::~StopRequests() {
     if (saved->installed) {
         ::SetConsoleCtrlHandler(onControl, FALSE);
     }
-    stoppableForm.store(nullptr);
+    stoppableRun.store(nullptr);
 }
 
 bool errorStreamIsTerminal() {

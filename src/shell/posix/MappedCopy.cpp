@@ -69,7 +69,7 @@ int setFileLength(int fd, int64_t length) {
 
 // The copy loop on two open files: empties the destination, gives it the source's length and
 // copies view by view.
-int32_t copyMappedContent(FormView& view, int sourceFd, int destinationFd, int& systemError) {
+int32_t copyMappedContent(CopyProgress& progress, int sourceFd, int destinationFd, int& systemError) {
     // An empty destination first, so that the length set below counts from 0. A destination
     // that cannot even be emptied cannot be given the right length either.
     if (::lseek(destinationFd, 0, SEEK_SET) < 0 || ::ftruncate(destinationFd, 0) != 0) {
@@ -107,7 +107,6 @@ int32_t copyMappedContent(FormView& view, int sourceFd, int destinationFd, int& 
 
     int64_t offset = 0;
     int64_t remaining = size;
-    uint32_t viewIndex = 0;
     while (remaining > 0) {
         // The last view runs to the end of the file: the remaining length.
         const std::size_t viewLength =
@@ -131,15 +130,14 @@ int32_t copyMappedContent(FormView& view, int sourceFd, int destinationFd, int& 
         sourceView.unmap();
         remaining -= static_cast<int64_t>(viewLength);
         offset += static_cast<int64_t>(viewLength);
-        view.setProgressPosition(static_cast<int32_t>(viewIndex));
-        ++viewIndex;
+        progress.copied(offset);
     }
     return kCopyDone;
 }
 
 }  // namespace
 
-int32_t copyOpenFiles(FormView& view, const std::string& source, const std::string& destination,
+int32_t copyOpenFiles(CopyProgress& progress, const std::string& source, const std::string& destination,
                       bool overwrite, MappedCopy& copy) {
     copy.source = UniqueFile(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
     if (!copy.source.valid()) {
@@ -181,7 +179,7 @@ int32_t copyOpenFiles(FormView& view, const std::string& source, const std::stri
         return kCopySizeNotRead;
     }
     const auto size = static_cast<uint64_t>(sourceInfo.st_size);
-    view.setProgressMax(static_cast<int32_t>(static_cast<uint32_t>(size >> 17)));
+    progress.started(size);
     if (size == 0) {
         // Said done only when the destination really is empty now.
         if (::ftruncate(copy.destination.get(), 0) != 0) {
@@ -190,7 +188,7 @@ int32_t copyOpenFiles(FormView& view, const std::string& source, const std::stri
         }
         return kCopyDone;
     }
-    return copyMappedContent(view, copy.source.get(), copy.destination.get(), copy.systemError);
+    return copyMappedContent(progress, copy.source.get(), copy.destination.get(), copy.systemError);
 }
 
 }  // namespace dtg

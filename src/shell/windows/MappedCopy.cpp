@@ -53,7 +53,7 @@ bool setFileLength(HANDLE file, int64_t length) {
 
 // The copy loop on two open files: empties the destination, gives it the source's length and
 // copies view by view.
-int32_t copyMappedContent(FormView& view, HANDLE source, HANDLE destination, int64_t size,
+int32_t copyMappedContent(CopyProgress& progress, HANDLE source, HANDLE destination, int64_t size,
                           int& systemError) {
     // An empty destination first, so that no old byte survives in it.
     if (!setFileLength(destination, 0) || !setFileLength(destination, size)) {
@@ -75,7 +75,6 @@ int32_t copyMappedContent(FormView& view, HANDLE source, HANDLE destination, int
 
     int64_t offset = 0;
     int64_t remaining = size;
-    uint32_t viewIndex = 0;
     while (remaining > 0) {
         // The last view runs to the end of the file: the remaining length. Offsets are
         // multiples of 128 KiB, and so of the system's allocation granularity (64 KiB).
@@ -105,15 +104,14 @@ int32_t copyMappedContent(FormView& view, HANDLE source, HANDLE destination, int
         sourceView.unmap();
         remaining -= static_cast<int64_t>(viewLength);
         offset += static_cast<int64_t>(viewLength);
-        view.setProgressPosition(static_cast<int32_t>(viewIndex));
-        ++viewIndex;
+        progress.copied(offset);
     }
     return kCopyDone;
 }
 
 }  // namespace
 
-int32_t copyOpenFiles(FormView& view, const std::string& source, const std::string& destination,
+int32_t copyOpenFiles(CopyProgress& progress, const std::string& source, const std::string& destination,
                       bool overwrite, MappedCopy& copy) {
     // The run's own connection keeps the database open meanwhile, and other programs may read
     // it: every sharing mode is granted. A folder does not open here.
@@ -160,7 +158,7 @@ int32_t copyOpenFiles(FormView& view, const std::string& source, const std::stri
         return kCopySizeNotRead;
     }
     const auto size = static_cast<uint64_t>(sourceSize.QuadPart);
-    view.setProgressMax(static_cast<int32_t>(static_cast<uint32_t>(size >> 17)));
+    progress.started(size);
     if (size == 0) {
         // An empty file cannot be mapped; said done only when the destination really is empty.
         if (!setFileLength(copy.destination.get(), 0)) {
@@ -169,7 +167,7 @@ int32_t copyOpenFiles(FormView& view, const std::string& source, const std::stri
         }
         return kCopyDone;
     }
-    return copyMappedContent(view, copy.source.get(), copy.destination.get(),
+    return copyMappedContent(progress, copy.source.get(), copy.destination.get(),
                              static_cast<int64_t>(size), copy.systemError);
 }
 

@@ -16,7 +16,7 @@
 #include "TestSupport.h"
 #include "cli/ConsolePlatform.h"
 #include "cli/ConsoleRunner.h"
-#include "shell/MainForm.h"
+#include "shell/RunController.h"
 #include "shell/Settings.h"
 #include "shell/UniqueFile.h"
 #include "shell/windows/Win32.h"
@@ -199,7 +199,7 @@ TEST(ConsoleCtrlCTest, StopsTheRunRollsBackAndGivesStatus130) {
     };
     FormEnvironment environment;
     environment.settingsPath = (dir.path() / "no-settings.INI").string();
-    MainForm form(view, std::move(environment));
+    RunController form(view, std::move(environment));
     view.presetFolder(test::utf16(dir.str()));
     {
         const StopRequests stopRequests(form);
