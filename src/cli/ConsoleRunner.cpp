@@ -299,7 +299,7 @@ int runConsole(const std::vector<std::string>& args, const std::string& programP
         default:
             // No summary for a run that did not start; the log's trouble is said all the same.
             if (!report.logError.empty()) {
-                err << "run log not written: " << report.logError << '\n';
+                err << toUtf8(msg::kConsoleLogNotWritten) << report.logError << '\n';
             }
             break;
     }

@@ -48,8 +48,12 @@ class IntegrationRun {
     // Works of the DTG database, and how many of them (by CAR_NAME, WORK_NAME and REGIST_DATE,
     // under the reading rules) the KSV database already has.
     std::pair<int64_t, int64_t> countDuplicateWorks();
-    // A dry run: the rows each table's SELECT gives, into the report's toCarry.
-    void countRowsToCarry();
+    // A dry run: what a run would do with each table, without writing. Groups, drivers and cars
+    // are read and reconciled as a run does it (reused, notReconciled, and toWrite for the
+    // rest); every other table's toWrite is the rows its SELECT gives, and leftOutByRule those
+    // its filter leaves out. A read that fails counts nothing for its table; the run itself
+    // would stop there with its own error.
+    void countRowsToWrite();
 
     // The phases: load groups, drivers and cars, query the next keys, then the ten tables in
     // their order, and the commit. Throws what stopped them (RunStopped for the user's stop);
@@ -62,6 +66,10 @@ class IntegrationRun {
     void close();
 
   private:
+    // Groups, drivers and cars read from both databases and reconciled; only reads.
+    struct SmallTables;
+    void reconcileSmallTables(SmallTables& into);
+
     FormView& view;
     RunReport& report;
     RunStatus& status;

@@ -141,8 +141,8 @@ void MainForm::integrate(const std::u16string& folder, const std::u16string& dtg
             return;
         }
         report.outcome = RunOutcome::BackupFailed;
-        view.showMessage(backupFailedMessage(std::u16string(lockFailureReason(failure->code)) +
-                                             u"\r\n" + fromUtf8(failure->error)));
+        report.backupError = toUtf8(lockFailureReason(failure->code)) + "\r\n" + failure->error;
+        view.showMessage(backupFailedMessage(fromUtf8(report.backupError)));
         return;
     }
     removeLeftoverPartials(folder);
@@ -159,16 +159,18 @@ void MainForm::integrate(const std::u16string& folder, const std::u16string& dtg
     // Integrating the same works twice is possible, but only knowingly.
     std::tie(report.dtgWorks, report.duplicateWorks) = run.countDuplicateWorks();
     if (report.duplicateWorks > 0) {
-        report.duplicateAnswer = view.askYesNo(
+        const bool goOn = view.askYesNo(
             msg::kDuplicatesBefore + RunStatus::grouped(report.dtgWorks) + msg::kDuplicatesOf +
             RunStatus::grouped(report.duplicateWorks) + msg::kDuplicatesAfter);
-        if (!*report.duplicateAnswer) {
+        // A dry run asks nobody: the command line decides, and no answer is recorded.
+        report.duplicateAnswer = report.dryRun ? std::nullopt : std::optional<bool>(goOn);
+        if (!goOn) {
             report.outcome = RunOutcome::DuplicatesDeclined;
             return;
         }
     }
     if (report.dryRun) {
-        run.countRowsToCarry();
+        run.countRowsToWrite();
         run.close();
         report.outcome = RunOutcome::WouldProceed;
         return;
@@ -181,6 +183,7 @@ void MainForm::integrate(const std::u16string& folder, const std::u16string& dtg
     }
     if (backup.path.empty()) {
         report.outcome = RunOutcome::BackupFailed;
+        report.backupError = backup.reason;
         status.clear();
         view.showMessage(backupFailedMessage(fromUtf8(backup.reason)));
         return;
