@@ -73,9 +73,9 @@ class ConsoleView : public FrontEnd {
         clearLine();
         texts.push_back(toUtf8(text));
         err << texts.back() << '\n'
-            << (allowDuplicates ? "--allow-duplicates: going on.\n"
-                                : "Not integrated. Run again with --allow-duplicates to "
-                                  "integrate them anyway.\n")
+            << toUtf8(allowDuplicates ? msg::kConsoleDuplicatesAllowed
+                                      : msg::kConsoleDuplicatesRefused)
+            << '\n'
             << std::flush;
         return allowDuplicates;
     }
@@ -293,7 +293,7 @@ int runConsole(const std::vector<std::string>& args, const std::string& programP
         default:
             // No summary for a run that did not start; the log's trouble is said all the same.
             if (!report.logError.empty()) {
-                err << "run log not written: " << report.logError << '\n';
+                err << toUtf8(msg::kConsoleLogNotWritten) << report.logError << '\n';
             }
             break;
     }

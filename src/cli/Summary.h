@@ -1,24 +1,40 @@
 // What the console program prints after a run: per table the rows read, reused, written and not
-// written, the values cut, and the backup path; for a dry run the rows each table would carry; as
-// text or as one JSON object. Nothing is thrown but what the stream throws.
+// written, then a line for each table with values cut or changed, a read that stopped, rows
+// refused or left out, and the rollback, the backup path and the run log's trouble; for a dry run
+// the rows each table would write, reuse and leave out; or all of it as one JSON object.
+//
+// The text fits in 80 columns, as a console window shows it: counts are grouped ("10,000,000")
+// and the columns as wide as their largest count, and a longer line (a path, an error) is folded
+// at 80 columns, a full-width character counted as two. Nothing is thrown but what the stream
+// throws.
 #pragma once
 
+#include <cstddef>
 #include <iosfwd>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "run/RunReport.h"
 
 namespace dtg {
 
-// A text table, one line per table, then the rollback, the backup path, and the run log when it
-// could not be written.
+// The columns the text summary keeps within.
+inline constexpr std::size_t kSummaryColumns = 80;
+
+// The columns `utf8` takes in a console: two for a full-width or wide character (and for the
+// characters of ambiguous width, which a Japanese console shows wide), none for a control or
+// combining character, one for anything else, an invalid byte included.
+std::size_t displayWidth(std::string_view utf8);
+
+// After a run: the table of counts, the lines of what was not carried whole or left out, the
+// rollback, the backup path, and the run log when it could not be written.
 void printSummary(const RunReport& report, std::ostream& out);
-// A dry run: one line per table with the rows it would carry, and the works already there.
+// A dry run: per table the rows a run would write, reuse (groups, drivers, cars matched with KSV
+// rows) and leave out by rule (drive files of work -1), and the works already there.
 void printDryRunSummary(const RunReport& report, std::ostream& out);
-// One JSON object followed by a newline: the outcome, the exit status, the messages shown (in
-// order, UTF-8), the tables (with "toCarry" for a dry run), the backup, the duplicate works and
-// the run log's error.
+// One JSON object (run/ReportJson.h) followed by a newline, UTF-8 as it is, with the exit status,
+// the messages shown (in order, UTF-8) and "logError" (why the run log was not written, or null).
 void printSummaryJson(const RunReport& report, int exitStatus,
                       const std::vector<std::string>& messages, std::ostream& out);
 

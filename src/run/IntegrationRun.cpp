@@ -236,10 +236,78 @@ std::array<int64_t, kTableCount> IntegrationRun::tableRowCounts() {
     return counts;
 }
 
-void IntegrationRun::countRowsToCarry() {
-    const std::array<int64_t, kTableCount> counts = tableRowCounts();
-    for (std::size_t i = 0; i < kTableCount; ++i) {
-        report.tables[i].toCarry = counts[i];
+struct IntegrationRun::SmallTables {
+    std::optional<GroupReconciler> groups;
+    std::optional<DriverCarReconciler> drivers;
+    std::optional<DriverCarReconciler> cars;
+};
+
+void IntegrationRun::reconcileSmallTables(SmallTables& into) {
+    // Load, in this order; a read that throws ends the run.
+    report.currentTable = TableId::Group;
+    std::vector<Row> dtgGroups =
+        readRows(dtg, tableSpec(TableId::Group), report.table(TableId::Group).dtg);
+    std::vector<Row> ksvGroups =
+        readRows(ksv, tableSpec(TableId::Group), report.ksvTable(KsvTableId::Group));
+    report.currentTable = TableId::Driver;
+    std::vector<Row> dtgDrivers =
+        readRows(dtg, tableSpec(TableId::Driver), report.table(TableId::Driver).dtg);
+    std::vector<Row> ksvDrivers =
+        readRows(ksv, tableSpec(TableId::Driver), report.ksvTable(KsvTableId::Driver));
+    report.currentTable = TableId::Car;
+    std::vector<Row> dtgCars =
+        readRows(dtg, tableSpec(TableId::Car), report.table(TableId::Car).dtg);
+    std::vector<Row> ksvCars =
+        readRows(ksv, tableSpec(TableId::Car), report.ksvTable(KsvTableId::Car));
+
+    const int32_t nextGroupSeq = queryNextKey(ksv, NextKey::GroupSeq);
+    const int32_t nextGroupThread = queryNextKey(ksv, NextKey::GroupThread);
+    const int32_t nextDriverSeq = queryNextKey(ksv, NextKey::DriverSeq);
+    const int32_t nextCarSeq = queryNextKey(ksv, NextKey::CarSeq);
+
+    // All three are reconciled before any is written: reconciling reads only the rows loaded
+    // above and, for a new group's thread, the groups stored before the run.
+    report.currentTable = TableId::Group;
+    into.groups.emplace(ksv, std::move(ksvGroups), nextGroupSeq, nextGroupThread);
+    reconcileAll(dtgGroups, *into.groups, report.table(TableId::Group));
+    report.currentTable = TableId::Driver;
+    into.drivers.emplace(TableId::Driver, std::move(ksvDrivers), nextDriverSeq, nullptr);
+    reconcileAll(dtgDrivers, *into.drivers, report.table(TableId::Driver));
+    report.currentTable = TableId::Car;
+    into.cars.emplace(TableId::Car, std::move(ksvCars), nextCarSeq, &*into.groups);
+    reconcileAll(dtgCars, *into.cars, report.table(TableId::Car));
+}
+
+void IntegrationRun::countRowsToWrite() {
+    try {
+        SmallTables small;
+        reconcileSmallTables(small);
+        const auto count = [this](TableId id, const std::vector<QueuedRow>& queue) {
+            TableReport& table = report.table(id);
+            for (const QueuedRow& entry : queue) {
+                ++(entry.insert ? table.toWrite : table.reused);
+            }
+        };
+        count(TableId::Group, small.groups->queue());
+        count(TableId::Driver, small.drivers->queue());
+        count(TableId::Car, small.cars->queue());
+    } catch (const SqliteException&) {
+        // The run would stop at this table with its own error; the dry run counts what it can.
+    }
+    report.currentTable.reset();
+    for (const TableId id :
+         {TableId::Work, TableId::DriveFile, TableId::EcoLocation, TableId::Event, TableId::Fuel,
+          TableId::LogCorrection, TableId::Location}) {
+        const TableSpec& table = tableSpec(id);
+        const int64_t rows = queryInteger(dtg, countSql(table)).value_or(0);
+        report.table(id).toWrite = rows;
+        if (!table.where.empty()) {
+            // Rows the table's own rule leaves out, counted as a run counts them.
+            TableSpec whole = table;
+            whole.where = {};
+            report.table(id).leftOutByRule =
+                queryInteger(dtg, countSql(whole)).value_or(rows) - rows;
+        }
     }
 }
 
@@ -287,44 +355,18 @@ void IntegrationRun::integrate() {
     // Every table's rows up front, so that the user sees the share of the whole run.
     status.rowCounts(tableRowCounts());
 
-    // Load, in this order; a read that throws ends the run.
-    report.currentTable = TableId::Group;
-    std::vector<Row> dtgGroups =
-        readRows(dtg, tableSpec(TableId::Group), report.table(TableId::Group).dtg);
-    std::vector<Row> ksvGroups =
-        readRows(ksv, tableSpec(TableId::Group), report.ksvTable(KsvTableId::Group));
-    report.currentTable = TableId::Driver;
-    std::vector<Row> dtgDrivers =
-        readRows(dtg, tableSpec(TableId::Driver), report.table(TableId::Driver).dtg);
-    std::vector<Row> ksvDrivers =
-        readRows(ksv, tableSpec(TableId::Driver), report.ksvTable(KsvTableId::Driver));
-    report.currentTable = TableId::Car;
-    std::vector<Row> dtgCars =
-        readRows(dtg, tableSpec(TableId::Car), report.table(TableId::Car).dtg);
-    std::vector<Row> ksvCars =
-        readRows(ksv, tableSpec(TableId::Car), report.ksvTable(KsvTableId::Car));
-
-    const int32_t nextGroupSeq = queryNextKey(ksv, NextKey::GroupSeq);
-    const int32_t nextGroupThread = queryNextKey(ksv, NextKey::GroupThread);
-    const int32_t nextDriverSeq = queryNextKey(ksv, NextKey::DriverSeq);
-    const int32_t nextCarSeq = queryNextKey(ksv, NextKey::CarSeq);
-
     // Phases 1 to 3: reconcile, then insert the queued rows marked for insertion.
+    SmallTables small;
+    reconcileSmallTables(small);
     report.currentTable = TableId::Group;
-    GroupReconciler groups(ksv, std::move(ksvGroups), nextGroupSeq, nextGroupThread);
-    reconcileAll(dtgGroups, groups, report.table(TableId::Group));
-    writeQueue(ksv, tableSpec(TableId::Group), groups.queue(), report.table(TableId::Group), status);
-
-    report.currentTable = TableId::Driver;
-    DriverCarReconciler drivers(TableId::Driver, std::move(ksvDrivers), nextDriverSeq, nullptr);
-    reconcileAll(dtgDrivers, drivers, report.table(TableId::Driver));
-    writeQueue(ksv, tableSpec(TableId::Driver), drivers.queue(), report.table(TableId::Driver),
+    writeQueue(ksv, tableSpec(TableId::Group), small.groups->queue(), report.table(TableId::Group),
                status);
-
+    report.currentTable = TableId::Driver;
+    writeQueue(ksv, tableSpec(TableId::Driver), small.drivers->queue(),
+               report.table(TableId::Driver), status);
     report.currentTable = TableId::Car;
-    DriverCarReconciler cars(TableId::Car, std::move(ksvCars), nextCarSeq, &groups);
-    reconcileAll(dtgCars, cars, report.table(TableId::Car));
-    writeQueue(ksv, tableSpec(TableId::Car), cars.queue(), report.table(TableId::Car), status);
+    writeQueue(ksv, tableSpec(TableId::Car), small.cars->queue(), report.table(TableId::Car),
+               status);
 
     // Phases 4 to 10: each table streamed from the DTG database into the KSV database. Works
     // come first, so that the five tables that name them find their new keys.

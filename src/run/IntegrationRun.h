@@ -50,22 +50,31 @@ class IntegrationRun {
     // Works of the DTG database, and how many of them (by CAR_NAME, WORK_NAME and REGIST_DATE,
     // under the reading rules) the KSV database already has.
     std::pair<int64_t, int64_t> countDuplicateWorks();
-    // A dry run: the rows each table's SELECT gives, into the report's toCarry.
-    void countRowsToCarry();
     // The rows each table's SELECT gives (0 for a table that cannot be counted).
     std::array<int64_t, kTableCount> tableRowCounts();
+    // A dry run: what a run would do with each table, without writing. Groups, drivers and cars
+    // are read and reconciled as a run does it (reused, notReconciled, and toWrite for the
+    // rest); every other table's toWrite is the rows its SELECT gives, and leftOutByRule those
+    // its filter leaves out. A read that fails counts nothing for its table; the run itself
+    // would stop there with its own error.
+    void countRowsToWrite();
 
     // The phases: load groups, drivers and cars, query the next keys, then the ten tables in
-    // their order, the commit gate (RunStatus::beforeCommit) and the commit. Throws what stopped them (RunStopped for the user's stop);
-    // the destructor then rolls back.
+    // their order, the commit gate (RunStatus::beforeCommit) and the commit. Throws what
+    // stopped them (RunStopped for the user's stop); the destructor then rolls back.
     void integrate();
 
     // Closes both connections (rolling back an open transaction); answers the messages of closes
-    // that SQLite refused, to be shown. After a run that did not commit, a journal that SQLite could not play back (a
-    // write failed on a full disk) is rolled back at once, so the KSV file is left as it was.
+    // that SQLite refused, to be shown. After a run that did not commit, a journal that SQLite
+    // could not play back (a write failed on a full disk) is rolled back at once, so the KSV
+    // file is left as it was.
     std::vector<std::u16string> close();
 
   private:
+    // Groups, drivers and cars read from both databases and reconciled; only reads.
+    struct SmallTables;
+    void reconcileSmallTables(SmallTables& into);
+
     RunReport& report;
     RunStatus& status;
     Database dtg;

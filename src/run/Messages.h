@@ -70,6 +70,16 @@ inline constexpr char16_t kWaitingForKsv[] = u"待機中（KSV_DTG.DBを他の�
 inline constexpr char16_t kWaitingLeft[] = u"残り ";
 inline constexpr char16_t kSecondsUnit[] = u" 秒";
 
+// ---- the console program's own lines
+// After the duplicate question, where nobody answers: what happened, and the option to change it.
+inline constexpr char16_t kConsoleDuplicatesRefused[] =
+    u"統合しませんでした。重複を承知で統合するには、--allow-duplicates を付けて実行してください。";
+// After the duplicate question when the command line allowed it: why the run goes on unasked.
+inline constexpr char16_t kConsoleDuplicatesAllowed[] =
+    u"--allow-duplicates が指定されているため、統合を続けます。";
+// Before the reason the run log could not be written; the run itself is not affected by it.
+inline constexpr char16_t kConsoleLogNotWritten[] = u"実行ログを書き込めませんでした：";
+
 // ---- the connections
 inline constexpr char16_t kDtgFileNotFound[] = u"DTGデータベースファイルが見つかりません。";
 

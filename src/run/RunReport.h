@@ -44,13 +44,13 @@ const char* outcomeName(RunOutcome outcome);
 const char* programVersion();
 
 struct TableReport {
-    ReadStats dtg;                // the DTG reader of this table
-    int64_t reused = 0;           // groups, drivers, cars matched with a KSV row (not inserted)
-    int64_t notReconciled = 0;    // DTG rows that reconciliation left out
-    int64_t leftOutByRule = 0;    // rows the table's own rule leaves out (drive files of work -1)
-    int64_t toCarry = 0;          // a dry run: the rows the table's SELECT gives
-    int64_t written = 0;          // INSERTs that succeeded (0 again after a rollback)
-    int64_t failed = 0;           // INSERTs that failed
+    ReadStats dtg;              // the DTG reader of this table
+    int64_t reused = 0;         // groups, drivers, cars matched with a KSV row (not inserted)
+    int64_t notReconciled = 0;  // DTG rows that reconciliation left out
+    int64_t leftOutByRule = 0;  // rows the table's own rule leaves out (drive files of work -1)
+    int64_t toWrite = 0;        // a dry run: the rows a run would write (not reused, not left out)
+    int64_t written = 0;        // INSERTs that succeeded (0 again after a rollback)
+    int64_t failed = 0;         // INSERTs that failed
     std::string firstWriteError;  // the error text of the first failed INSERT
 };
 
@@ -61,6 +61,7 @@ struct RunReport {
     std::u16string folder;                // the installation folder, trimmed
     std::u16string backupPath;            // empty until the backup exists
     int64_t backupBytes = 0;              // its size
+    std::string backupError;              // why the backup could not be made, for BackupFailed
     bool dryRun = false;                  // checked only: nothing copied or written
     int64_t dtgWorks = 0;                 // works in the DTG database
     int64_t duplicateWorks = 0;           // of those, works the KSV database already has
@@ -80,7 +81,7 @@ struct RunReport {
     // True when some data was not carried whole (a failed insert, a read that stopped early, a
     // value cut or changed by the reading rules, a row left out by reconciliation).
     bool hasLosses() const;
-    // After a rollback: nothing stayed written.
+    // After a rollback: nothing stayed written. What was read, reused and left out stays.
     void markRolledBack();
     // The console program's exit status for this run (exitStatusFor, and for a stopped run the
     // status of what stopped it).

@@ -334,6 +334,13 @@ void streamRows(Database& dtg, const TableSpec& table, ReadAhead* ahead, Databas
     const auto perRow = static_cast<std::size_t>(
         std::count_if(parameters.begin(), parameters.end(), [](int p) { return p != 0; }));
     ReadStats stats;
+    // What was read reaches the report on every way out, a stop or a failed write included: it
+    // is handed over once the reader has been joined (`reader` goes first).
+    struct HandOver {
+        ReadStats& from;
+        ReadStats& to;
+        ~HandOver() { to = std::move(from); }
+    } handOver{stats, report.dtg};
     BatchChannel channel;
     ReaderThread reader(
         channel, std::thread(readTableRows, std::ref(dtg), std::cref(table), ahead, std::cref(keys),
@@ -343,7 +350,6 @@ void streamRows(Database& dtg, const TableSpec& table, ReadAhead* ahead, Databas
     const bool hasRows = channel.waitForStart();
     if (!hasRows && channel.failure()) {
         reader.join();
-        report.dtg = stats;
         std::rethrow_exception(channel.failure());
     }
     // The sorted keys counted the rows, before the first is written.
@@ -374,7 +380,6 @@ void streamRows(Database& dtg, const TableSpec& table, ReadAhead* ahead, Databas
         channel.returnEmpty(std::move(batch));
     }
     reader.join();
-    report.dtg = stats;
     if (std::exception_ptr failure = channel.failure()) {
         std::rethrow_exception(failure);
     }

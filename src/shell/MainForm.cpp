@@ -113,9 +113,9 @@ void integrate(const FormEnvironment& env, const FolderFiles& files, bool dryRun
             stopped();
             return;
         }
+        report.backupError = toUtf8(lockFailureReason(failure->code)) + "\r\n" + failure->error;
         throw RunRefused{RunOutcome::BackupFailed,
-                         backupFailedMessage(std::u16string(lockFailureReason(failure->code)) +
-                                             u"\r\n" + fromUtf8(failure->error))};
+                         backupFailedMessage(fromUtf8(report.backupError))};
     }
     removeLeftoverPartials(files.folder);
 
@@ -129,16 +129,18 @@ void integrate(const FormEnvironment& env, const FolderFiles& files, bool dryRun
     // Integrating the same works twice is possible, but only knowingly.
     std::tie(report.dtgWorks, report.duplicateWorks) = run.countDuplicateWorks();
     if (report.duplicateWorks > 0) {
-        report.duplicateAnswer = hooks.askDuplicates(
+        const bool goOn = hooks.askDuplicates(
             msg::kDuplicatesBefore + groupedNumber(report.dtgWorks) + msg::kDuplicatesOf +
             groupedNumber(report.duplicateWorks) + msg::kDuplicatesAfter);
-        if (!*report.duplicateAnswer) {
+        // A dry run asks nobody: the command line decides, and no answer is recorded.
+        report.duplicateAnswer = dryRun ? std::nullopt : std::optional<bool>(goOn);
+        if (!goOn) {
             report.outcome = RunOutcome::DuplicatesDeclined;
             return;
         }
     }
     if (dryRun) {
-        run.countRowsToCarry();
+        run.countRowsToWrite();
         append(end.messages, run.close());
         report.outcome = RunOutcome::WouldProceed;
         return;
@@ -150,6 +152,7 @@ void integrate(const FormEnvironment& env, const FolderFiles& files, bool dryRun
         return;
     }
     if (backup.path.empty()) {
+        report.backupError = backup.reason;
         throw RunRefused{RunOutcome::BackupFailed, backupFailedMessage(fromUtf8(backup.reason))};
     }
     report.backupPath = backup.path;

@@ -7,6 +7,7 @@
 #include <ctime>
 
 #include "model/Text.h"
+#include "run/ReportJson.h"
 #include "shell/FileSystem.h"
 #include "shell/LocalTime.h"
 
@@ -34,44 +35,11 @@ std::string localIsoTime(std::chrono::system_clock::time_point when) {
 
 std::string runLogLine(const RunReport& report, std::chrono::system_clock::time_point started,
                        std::chrono::system_clock::time_point ended) {
-    nlohmann::json tables = nlohmann::json::array();
-    for (std::size_t i = 0; i < kTableCount; ++i) {
-        const TableReport& t = report.tables[i];
-        tables.push_back({
-            {"table", tableName(static_cast<TableId>(i))},
-            {"read", t.dtg.rowsRead},
-            {"reused", t.reused},
-            {"written", t.written},
-            {"failed", t.failed},
-            {"notReconciled", t.notReconciled},
-            {"cut", t.dtg.valuesCut},
-            {"changed", t.dtg.valuesChanged},
-            {"notCarriedByRule", t.leftOutByRule},
-        });
-    }
-    nlohmann::json duplicates = {{"works", report.dtgWorks}, {"already", report.duplicateWorks}};
-    duplicates["answer"] = report.duplicateAnswer
-                               ? nlohmann::json(*report.duplicateAnswer ? "yes" : "no")
-                               : nlohmann::json(nullptr);
-    nlohmann::json line = {
-        {"start", localIsoTime(started)},
-        {"durationSeconds",
-         std::chrono::duration_cast<std::chrono::milliseconds>(ended - started).count() / 1000.0},
-        {"version", programVersion()},
-        {"folder", toUtf8(report.folder)},
-        {"outcome", outcomeName(report.outcome)},
-        {"exitStatus", report.exitStatus()},
-        {"tables", tables},
-        {"backupBytes", report.backupBytes},
-        {"rolledBack", report.rolledBack},
-        {"duplicates", duplicates},
-    };
-    line["backup"] = report.backupPath.empty() ? nlohmann::json(nullptr)
-                                               : nlohmann::json(toUtf8(report.backupPath));
-    line["error"] = report.interruptionError.empty() ? nlohmann::json(nullptr)
-                                                     : nlohmann::json(report.interruptionError);
-    // Texts from a damaged database may hold invalid UTF-8; they are replaced, never refused.
-    return line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    nlohmann::json line = reportJson(report);
+    line["start"] = localIsoTime(started);
+    line["durationSeconds"] =
+        std::chrono::duration_cast<std::chrono::milliseconds>(ended - started).count() / 1000.0;
+    return jsonText(line, -1);
 }
 
 void appendRunLog(const std::u16string& folder, RunReport& report,

@@ -2,11 +2,9 @@
 // "dtg-integrate.log" in the database folder, so that an office keeps a record and support can
 // read it. A log that cannot be written never fails the run: the report's logError says why.
 //
-// A line holds: "start" (local time, ISO 8601 with its offset), "durationSeconds", "version",
-// "folder", "outcome", "exitStatus", "tables" (per table: "table", "read", "reused", "written",
-// "failed", "notReconciled", "cut", "changed", "notCarriedByRule"), "backup" (its path or null),
-// "backupBytes", "rolledBack", "error" (for a run that stopped, or null) and "duplicates"
-// ("works", "already", "answer": "yes", "no" or null).
+// A line is the report's JSON (see run/ReportJson.h: the outcome, the exit status, the tables,
+// the backup, the error, the duplicate works, …) with "start" (local time, ISO 8601 with its
+// offset) and "durationSeconds"; one line, UTF-8 as it is.
 #pragma once
 
 #include <chrono>

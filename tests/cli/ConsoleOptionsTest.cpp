@@ -184,18 +184,22 @@ TEST_P(ConsoleDryRunTest, LeavesTheFolderAsItWasAndExitsAsARunWould) {
     EXPECT_EQ(summary["exitStatus"], GetParam().status);
     EXPECT_EQ(summary["dryRun"], true);
     EXPECT_EQ(summary["backup"], nullptr);
+    // Nobody is asked in a dry run, even when there are works already there.
+    EXPECT_EQ(summary["duplicates"]["answer"], nullptr);
+    EXPECT_EQ(summary["duplicates"]["already"], GetParam().ksvSql == kSameWork ? 1 : 0);
 
     if (GetParam().status == 0) {
-        // The rows each table would carry, as text and as JSON.
+        // The rows each table would write, reuse and leave out, as text and as JSON.
         const std::vector<std::string> lines = test::linesOf(text.out);
         ASSERT_EQ(lines.size(), 12u + (GetParam().ksvSql.empty() ? 0u : 1u)) << text.out;
-        EXPECT_EQ(lines[1], "TBL_GROUP_INFO                  1");
-        EXPECT_EQ(lines[4], "TBL_WORK_INFO                   2");
-        EXPECT_EQ(lines[9], "TBL_LOG_CORRECTION              2");
-        EXPECT_EQ(lines[10], "TBL_LOG_LOCATION                1");
+        EXPECT_EQ(lines[0], "table                to write  reused  left out");
+        EXPECT_EQ(lines[1], "TBL_GROUP_INFO              1       0         0");
+        EXPECT_EQ(lines[4], "TBL_WORK_INFO               2       0         0");
+        EXPECT_EQ(lines[9], "TBL_LOG_CORRECTION          2       0         0");
+        EXPECT_EQ(lines[10], "TBL_LOG_LOCATION            1       0         0");
         EXPECT_EQ(lines.back(), "dry run: no backup made, nothing written");
-        EXPECT_EQ(summary["tables"][3]["toCarry"], 2);
-        EXPECT_EQ(summary["tables"][9]["toCarry"], 1);
+        EXPECT_EQ(summary["tables"][3]["toWrite"], 2);
+        EXPECT_EQ(summary["tables"][9]["toWrite"], 1);
         EXPECT_NE(text.err.find("確認のみ：データを統合できます。何も変更していません。"),
                   std::string::npos)
             << text.err;
@@ -301,8 +305,13 @@ TEST(ConsoleRunLogTest, ARunLogThatCannotBeWrittenIsNamedInTheSummary) {
 
     const test::ConsoleOutcome text = test::runConsoleIn(dir, {site.root.string()});
     EXPECT_EQ(text.status, 0) << text.err;
-    EXPECT_NE(text.out.find("run log not written: " +
-                            (site.root / "quilm_sqlite_db" / "dtg-integrate.log").string()),
+    // The line may be folded to 80 columns: its pieces joined again.
+    std::string joined = text.out;
+    for (std::size_t at; (at = joined.find("\n    ")) != std::string::npos;) {
+        joined.erase(at, 5);
+    }
+    EXPECT_NE(joined.find("実行ログを書き込めませんでした：" +
+                          (site.root / "quilm_sqlite_db" / "dtg-integrate.log").string()),
               std::string::npos)
         << text.out;
 

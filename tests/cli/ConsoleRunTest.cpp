@@ -40,6 +40,16 @@ Outcome runIn(const TempDir& dir, std::vector<std::string> args) {
     return {status, out.str(), err.str()};
 }
 
+// The words of a line, split at spaces.
+std::vector<std::string> fieldsOf(const std::string& line) {
+    std::istringstream words(line);
+    std::vector<std::string> fields;
+    for (std::string word; words >> word;) {
+        fields.push_back(word);
+    }
+    return fields;
+}
+
 const std::string kRows =
     "INSERT INTO TBL_GROUP_INFO VALUES (1, 1000, 1, 'G');"
     "INSERT INTO TBL_WORK_INFO VALUES (1, 'c', 'w', 'd'), (2, 'c', 'w2', 'd');"
@@ -102,13 +112,21 @@ TEST(ConsoleRunTest, TheSummaryShowsEveryTableAndTheBackup) {
     for (std::string line; std::getline(lines, line);) {
         rows.push_back(line);
     }
-    ASSERT_EQ(rows.size(), 12u) << outcome.out;  // heading, ten tables, backup
-    EXPECT_EQ(rows[4].substr(0, 14), "TBL_WORK_INFO ");
-    EXPECT_NE(rows[4].find("         2          0          2            0"), std::string::npos)
-        << rows[4];
-    EXPECT_EQ(rows[11].rfind("backup: " + (site.root / "quilm_sqlite_db" / "KSV_DTG_").string(), 0),
+    // Heading, ten tables, backup (a long path folded onto more lines).
+    ASSERT_GE(rows.size(), 12u) << outcome.out;
+    // Table, read, reused, written, not written.
+    EXPECT_EQ(fieldsOf(rows[0]),
+              (std::vector<std::string>{"table", "read", "reused", "written", "not", "written"}));
+    EXPECT_EQ(fieldsOf(rows[4]), (std::vector<std::string>{"TBL_WORK_INFO", "2", "0", "2", "0"}));
+    EXPECT_EQ(rows[0].size(), rows[4].size()) << "the columns line up";
+    std::string backup = rows[11];
+    for (std::size_t i = 12; i < rows.size(); ++i) {
+        ASSERT_EQ(rows[i].rfind("    ", 0), 0u) << rows[i];
+        backup += rows[i].substr(4);
+    }
+    EXPECT_EQ(backup.rfind("backup: " + (site.root / "quilm_sqlite_db" / "KSV_DTG_").string(), 0),
               0u)
-        << rows[11];
+        << backup;
 }
 
 TEST(ConsoleRunTest, JsonSummaryTellsWhatWasAndWasNotCarried) {

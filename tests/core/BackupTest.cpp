@@ -4,6 +4,8 @@
 // backup cannot be made.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #ifndef _WIN32
 #include <signal.h>
 #include <sys/resource.h>
@@ -549,6 +551,15 @@ TEST(BackupTest, ABackupThatCannotBeMadeRefusesTheRun) {
     EXPECT_TRUE(readFile(install.ksv) == ksvBefore);
     EXPECT_TRUE(readFile(install.dtg) == dtgBefore);
     EXPECT_EQ(readFile(blocked / "inside"), std::string("x"));
+    // The run log's line carries the reason too.
+    std::ifstream log(install.root / "quilm_sqlite_db" / "dtg-integrate.log");
+    std::string line;
+    std::getline(log, line);
+    const nlohmann::json logged = nlohmann::json::parse(line);
+    EXPECT_EQ(logged["outcome"], "backup-failed");
+    ASSERT_TRUE(logged["error"].is_string()) << line;
+    EXPECT_NE(logged["error"].get<std::string>().find("copyFileMapped : -3"), std::string::npos)
+        << line;
 }
 
 TEST(BackupTest, AMissingKsvFileIsNotCreatedByTheBackup) {

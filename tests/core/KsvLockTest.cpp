@@ -3,6 +3,8 @@
 // by another program is waited for (and the user told), up to the time-out.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #ifdef _WIN32
 #include <windows.h>
 #else
@@ -98,6 +100,13 @@ TEST_P(KsvRefusalTest, RefusesBeforeAnythingIsCopied) {
               (std::vector<std::string>{"KSV_DTG.DB", "QUILM_DTG.DB", "dtg-integrate.log"}))
         << "no backup, only the run's line in the log";
     EXPECT_TRUE(test::fileBytes(folder.ksv) == before);
+    // The log's line says why, as the message did.
+    std::ifstream log(folder.root / "quilm_sqlite_db" / "dtg-integrate.log");
+    std::string line;
+    std::getline(log, line);
+    const nlohmann::json logged = nlohmann::json::parse(line);
+    EXPECT_EQ(logged["outcome"], "backup-failed");
+    EXPECT_EQ(logged["error"], c.reason + "\r\n" + c.error);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -66,6 +66,7 @@ struct StopCase {
     std::function<bool(const RecordingView::Call&)> when;
     bool holdLock;  // another connection keeps the lock until the stop
     bool backupStays;
+    int64_t locationsRead;  // at least this many location rows were read before the stop (0: none)
 };
 
 void PrintTo(const StopCase& c, std::ostream* out) {
@@ -102,6 +103,17 @@ TEST_P(StopTest, StopsRollsBackAndSaysNothingChanged) {
     EXPECT_EQ(f.view.messagesUtf8(), std::vector<std::string>{"データの統合を中止しました。\r\n"
                                                               "KSV_DTG.DBは変更されていません。"});
     EXPECT_TRUE(test::fileBytes(folder.ksv) == before);
+    // Nothing stayed written; what was read before the stop is still told.
+    for (std::size_t i = 0; i < kTableCount; ++i) {
+        EXPECT_EQ(report.tables[i].written, 0) << tableName(static_cast<TableId>(i));
+    }
+    const int64_t locations = report.table(TableId::Location).dtg.rowsRead;
+    if (c.locationsRead > 0) {
+        EXPECT_GE(locations, c.locationsRead);
+        EXPECT_EQ(report.table(TableId::Work).dtg.rowsRead, 1);
+    } else {
+        EXPECT_EQ(locations, 0);
+    }
     std::vector<std::string> expected{"KSV_DTG.DB", "QUILM_DTG.DB", "dtg-integrate.log"};
     if (c.backupStays) {
         ASSERT_FALSE(report.backupPath.empty());
@@ -125,19 +137,19 @@ INSTANTIATE_TEST_SUITE_P(
                             call.event.kind == RunEvent::Kind::TableStarted &&
                             call.event.table == TableId::Location;
                  },
-                 false, true},
+                 false, true, 1},
         StopCase{"DuringTheBackupCopy", kBigKsv,
                  [](const RecordingView::Call& call) {
                      return call.kind == RecordingView::Kind::Event &&
                             call.event.kind == RunEvent::Kind::BackupStarted;
                  },
-                 false, false},
+                 false, false, 0},
         StopCase{"WhileWaitingForTheLock", "",
                  [](const RecordingView::Call& call) {
                      return call.kind == RecordingView::Kind::Event &&
                             call.event.kind == RunEvent::Kind::WaitingForLock;
                  },
-                 true, false}),
+                 true, false, 0}),
     test::CaseName());
 
 // ---- the question before the same works are integrated twice
@@ -203,12 +215,88 @@ TEST(DryRunTest, ChecksCountsAndChangesNothing) {
     const RunReport& report = f.form.lastReport();
     EXPECT_EQ(report.outcome, RunOutcome::WouldProceed);
     EXPECT_EQ(exitStatusFor(report.outcome), 0);
-    EXPECT_EQ(report.table(TableId::Work).toCarry, 2);
-    EXPECT_EQ(report.table(TableId::DriveFile).toCarry, 1);
+    EXPECT_EQ(report.table(TableId::Work).toWrite, 2);
+    EXPECT_EQ(report.table(TableId::DriveFile).toWrite, 1);
+    EXPECT_EQ(report.table(TableId::DriveFile).leftOutByRule, 1);
     EXPECT_TRUE(f.view.messages().empty());
     EXPECT_TRUE(snapshot(folder.root / "quilm_sqlite_db") == before)
         << "no backup, no log, nothing written";
 }
+
+// What a dry run counts is what the run then does: per table the rows it writes, the groups,
+// drivers and cars it reuses, and the drive files it leaves out by rule.
+struct DryRunCountCase {
+    std::string name;
+    std::string dtgSql;
+    std::string ksvSql;
+    int64_t reused;   // groups, drivers and cars together
+    int64_t leftOut;  // drive files of work -1
+};
+
+void PrintTo(const DryRunCountCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class DryRunCountTest : public ::testing::TestWithParam<DryRunCountCase> {};
+
+TEST_P(DryRunCountTest, CountsWhatTheRunThenWritesReusesAndLeavesOut) {
+    const DryRunCountCase& c = GetParam();
+    TempDir dir;
+    test::makeInstallFolder(dir.path(), c.dtgSql, c.ksvSql);
+    RunReport dry;
+    {
+        Form f(dir.path());
+        f.form.startClicked(StartOptions{true});
+        dry = f.form.lastReport();
+    }
+    ASSERT_EQ(dry.outcome, RunOutcome::WouldProceed);
+    RunReport run;
+    {
+        Form f(dir.path());
+        f.form.startClicked();
+        run = f.form.lastReport();
+    }
+    ASSERT_EQ(run.outcome, RunOutcome::Completed);
+
+    int64_t reused = 0;
+    int64_t leftOut = 0;
+    for (std::size_t i = 0; i < kTableCount; ++i) {
+        SCOPED_TRACE(tableName(static_cast<TableId>(i)));
+        const TableReport& d = dry.tables[i];
+        const TableReport& r = run.tables[i];
+        EXPECT_EQ(d.toWrite, r.written);
+        EXPECT_EQ(d.reused, r.reused);
+        EXPECT_EQ(d.leftOutByRule, r.leftOutByRule);
+        EXPECT_EQ(d.notReconciled, 0);
+        reused += d.reused;
+        leftOut += d.leftOutByRule;
+    }
+    EXPECT_EQ(reused, c.reused);
+    EXPECT_EQ(leftOut, c.leftOut);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DryRunCountTest,
+    ::testing::Values(
+        DryRunCountCase{"AllNew", test::oneRowEachTable(), "", 0, 0},
+        DryRunCountCase{"GroupDriverAndCarKnown", test::oneRowEachTable(),
+                        test::groupRow(5, 1000, 1, "G") +
+                            "INSERT INTO TBL_DRIVER_INFO (SEQ, DRIVER_NAME, LICENSE_NUM) "
+                            "VALUES (3, 'd', 'L');"
+                            "INSERT INTO TBL_CAR_INFO (SEQ, CAR_TYPE, CAR_NAME, GROUP_SEQ) "
+                            "VALUES (4, 't', 'c', 5);",
+                        3, 0},
+        DryRunCountCase{"NewGroupsBelowAKnownOne",
+                        test::groupRow(1, 1000, 1, "G") + test::groupRow(2, 999, 2, "new") +
+                            test::groupRow(3, 2000, 1, "other") +
+                            test::groupRow(4, 1999, 2, "below other"),
+                        test::groupRow(7, 5000, 1, "G"), 1, 0},
+        DryRunCountCase{"DriveFilesOfWorkMinusOne",
+                        test::workRow(1, "w") + test::workSeqRow("TBL_DRIVE_INFO_FILE", 1, "a") +
+                            test::workSeqRow("TBL_DRIVE_INFO_FILE", -1, "b") +
+                            test::workSeqRow("TBL_DRIVE_INFO_FILE", -1, "c"),
+                        "", 0, 2}),
+    test::CaseName());
 
 // ---- the status line
 

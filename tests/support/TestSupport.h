@@ -1,5 +1,5 @@
 // Test helpers: a fresh temporary folder per test, fixture databases built from the schema file
-// with a few rows of SQL, reading rows back, and a FormView that records every call in order.
+// with a few rows of SQL, reading rows back, and a front end that records every call in order.
 #pragma once
 
 #include <cstdint>
