@@ -36,8 +36,8 @@ class IntegrationRun {
     // asked for while it waits ends the waiting (a failure; RunStatus::stopAsked() tells).
     std::optional<LockFailure> lockKsv(const std::u16string& ksvPath, int32_t busyTimeoutMs);
 
-    // Opens the DTG database. On failure shows the connection's own message ("DTG
-    // e.errorCode() : …" or the missing-file message) and answers false.
+    // Opens the DTG database. On failure shows the connection's message (connectionFailedMessage,
+    // or the missing-file message) and answers false.
     using FileTest = bool (*)(const std::u16string&);
     bool openDtg(const std::u16string& dtgPath, FileTest fileExists);
 

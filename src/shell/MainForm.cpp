@@ -57,27 +57,6 @@ void MainForm::requestStop(int exitStatus) noexcept {
     stopRequested.store(true);
 }
 
-namespace {
-
-// "<message>\r\n<path>", and when the folder is the database folder itself, the hint to pick
-// the one that holds it.
-std::u16string missingFileMessage(const char16_t* message, const std::u16string& folder,
-                                  const std::u16string& path) {
-    std::u16string text = message;
-    text += u"\r\n" + path;
-    std::string name = toUtf8(folder);
-    while (!name.empty() && (name.back() == '/' || name.back() == '\\')) {
-        name.pop_back();
-    }
-    if (equalsIgnoringAsciiCase(fileNameOfPath(name), "quilm_sqlite_db")) {
-        text += u"\r\n";
-        text += msg::kPickParentFolder;
-    }
-    return text;
-}
-
-}  // namespace
-
 void MainForm::startClicked(StartOptions options) {
     report = RunReport{};
     report.outcome = RunOutcome::Refused;
@@ -90,17 +69,19 @@ void MainForm::startClicked(StartOptions options) {
     }
     const std::u16string folder = trimControl(view.folderText());
     if (folder.empty()) {
-        view.showMessage(msg::kFolderWrong);
+        view.showMessage(folderWrongMessage(
+            folderPicked ? std::nullopt
+                         : std::optional(readSetting(u"VORANDE", u"INSTALLPATH", u""))));
         return;
     }
     const std::u16string dtgPath = databaseFolderPath(folder, u"QUILM_DTG.DB");
     if (!fileExists(dtgPath)) {
-        view.showMessage(missingFileMessage(msg::kDtgMissing, folder, dtgPath));
+        view.showMessage(missingFileMessage(DatabaseFile::Dtg, folder, dtgPath));
         return;
     }
     const std::u16string ksvPath = databaseFolderPath(folder, u"KSV_DTG.DB");
     if (!fileExists(ksvPath)) {
-        view.showMessage(missingFileMessage(msg::kKsvMissing, folder, ksvPath));
+        view.showMessage(missingFileMessage(DatabaseFile::Ksv, folder, ksvPath));
         return;
     }
     // One file under both names would be read and appended to at once, under its own lock.
@@ -130,7 +111,7 @@ void MainForm::integrate(const std::u16string& folder, const std::u16string& dtg
         report.outcome = RunOutcome::Stopped;
         report.stoppedExitStatus = stopExitStatus.load();
         status.clear();
-        view.showMessage(msg::kStopped);
+        view.showMessage(stoppedMessage(report));
     };
 
     // The write lock first: from here on no other program can change the KSV database, so the
@@ -141,8 +122,7 @@ void MainForm::integrate(const std::u16string& folder, const std::u16string& dtg
             return;
         }
         report.outcome = RunOutcome::BackupFailed;
-        view.showMessage(backupFailedMessage(std::u16string(lockFailureReason(failure->code)) +
-                                             u"\r\n" + fromUtf8(failure->error)));
+        view.showMessage(lockFailedMessage(failure->code, failure->error));
         return;
     }
     removeLeftoverPartials(folder);
@@ -153,15 +133,14 @@ void MainForm::integrate(const std::u16string& folder, const std::u16string& dtg
     }
     if (const std::optional<std::u16string> key = run.keyOutOfRange()) {
         report.outcome = RunOutcome::Refused;
-        view.showMessage(std::u16string(msg::kKeysExhausted) + u"\r\n" + msg::kKeyLabel + *key);
+        view.showMessage(keysExhaustedMessage(*key));
         return;
     }
     // Integrating the same works twice is possible, but only knowingly.
     std::tie(report.dtgWorks, report.duplicateWorks) = run.countDuplicateWorks();
     if (report.duplicateWorks > 0) {
-        report.duplicateAnswer = view.askYesNo(
-            msg::kDuplicatesBefore + RunStatus::grouped(report.dtgWorks) + msg::kDuplicatesOf +
-            RunStatus::grouped(report.duplicateWorks) + msg::kDuplicatesAfter);
+        report.duplicateAnswer =
+            view.askYesNo(duplicatesQuestion(report.dtgWorks, report.duplicateWorks));
         if (!*report.duplicateAnswer) {
             report.outcome = RunOutcome::DuplicatesDeclined;
             return;
@@ -182,7 +161,7 @@ void MainForm::integrate(const std::u16string& folder, const std::u16string& dtg
     if (backup.path.empty()) {
         report.outcome = RunOutcome::BackupFailed;
         status.clear();
-        view.showMessage(backupFailedMessage(fromUtf8(backup.reason)));
+        view.showMessage(backupFailedMessage(backup.failure));
         return;
     }
     report.backupPath = backup.path;
@@ -196,7 +175,7 @@ void MainForm::integrate(const std::u16string& folder, const std::u16string& dtg
         report.outcome =
             report.hasLosses() ? RunOutcome::CompletedWithLosses : RunOutcome::Completed;
         status.clear();
-        view.showMessage(completionMessage(report));
+        view.showMessage(completionMessage(report, runLogPath(folder)));
         return;
     } catch (const RunStopped&) {
         stopped();
