@@ -99,8 +99,15 @@ TEST_P(StopTest, StopsRollsBackAndSaysNothingChanged) {
     EXPECT_EQ(report.outcome, RunOutcome::Stopped);
     EXPECT_EQ(exitStatusFor(report.outcome), 130);
     EXPECT_TRUE(report.rolledBack);
+    // A backup already made stays, and the message names it.
+    const std::string kept =
+        c.backupStays ? "\r\n作成したバックアップ（" +
+                            fs::path(test::utf8(report.backupPath)).filename().string() +
+                            "）は残っています。"
+                      : "";
     EXPECT_EQ(f.view.messagesUtf8(), std::vector<std::string>{"データの統合を中止しました。\r\n"
-                                                              "KSV_DTG.DBは変更されていません。"});
+                                                              "KSV_DTG.DBは変更されていません。" +
+                                                              kept});
     EXPECT_TRUE(test::fileBytes(folder.ksv) == before);
     std::vector<std::string> expected{"KSV_DTG.DB", "QUILM_DTG.DB", "dtg-integrate.log"};
     if (c.backupStays) {

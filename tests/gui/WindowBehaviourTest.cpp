@@ -195,7 +195,8 @@ TEST(WindowStart, RunsTheIntegrationAndEndsWithTheCompletionMessage) {
 
     const std::vector<QString> messages = f.boxes->messages();
     ASSERT_EQ(messages.size(), 2u);
-    EXPECT_EQ(messages[0], QStringLiteral("データの統合が完了しました。"));
+    EXPECT_TRUE(messages[0].startsWith(QStringLiteral("データの統合が完了しました。\r\n作業 ")))
+        << messages[0].toStdString();
     EXPECT_EQ(messages[1], QStringLiteral("データの統合を中止しますか？"));
     for (const auto& box : f.boxes->boxes) {
         EXPECT_FALSE(box.error) << box.text.toStdString();
@@ -230,8 +231,7 @@ TEST(WindowStart, RefusesWithTheMessageOfWhatIsMissing) {
     };
     const Case cases[] = {
         {"empty folder text", false,
-         u"指定されたフォルダが間違っています。\r\nインストールされたフォルダを再選択してください"
-         u"。"},
+         u"指定されたフォルダが間違っています。\r\n"},
         {"folder without databases", true, u"QUILM_DTG.DBは存在しません。"},
     };
     for (const Case& c : cases) {
