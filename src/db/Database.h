@@ -27,12 +27,18 @@ namespace dtg {
 inline constexpr int32_t kDbLayerError = 1000;
 
 // SQLite's primary result codes that the program acts on, by name.
+inline constexpr int32_t kSqlitePerm = 3;
 inline constexpr int32_t kSqliteBusy = 5;
+inline constexpr int32_t kSqliteLocked = 6;
 inline constexpr int32_t kSqliteNoMemory = 7;
 inline constexpr int32_t kSqliteReadOnly = 8;
 inline constexpr int32_t kSqliteInterrupt = 9;
+inline constexpr int32_t kSqliteIoErr = 10;
+inline constexpr int32_t kSqliteCorrupt = 11;
 inline constexpr int32_t kSqliteFull = 13;
 inline constexpr int32_t kSqliteCantOpen = 14;
+inline constexpr int32_t kSqliteAuth = 23;
+inline constexpr int32_t kSqliteNotADb = 26;
 
 // A database failure: a result code and a message formatted "%s[%d]: %s" from the code's name,
 // the code and the detail text. extendedCode() is SQLite's extended result code where SQLite

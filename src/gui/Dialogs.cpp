@@ -41,8 +41,8 @@ bool QtMessageBoxService::askYesNo(QWidget* parent, const QString& title, const 
     shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     QMessageBox box(QMessageBox::NoIcon, title, shown, QMessageBox::NoButton, parent);
     box.setTextFormat(Qt::PlainText);
-    QPushButton* yes = box.addButton(QStringLiteral("はい"), QMessageBox::YesRole);
-    QPushButton* no = box.addButton(QStringLiteral("いいえ"), QMessageBox::NoRole);
+    QPushButton* yes = box.addButton(QString::fromStdU16String(msg::kYes), QMessageBox::YesRole);
+    QPushButton* no = box.addButton(QString::fromStdU16String(msg::kNo), QMessageBox::NoRole);
     box.setDefaultButton(no);
     box.setEscapeButton(no);
     box.exec();

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <unordered_set>
 #include <utility>
@@ -11,6 +12,7 @@
 #include "reconcile/KeyQueries.h"
 #include "reconcile/Reconcilers.h"
 #include "run/Messages.h"
+#include "run/RunMessages.h"
 #include "run/TablePipeline.h"
 
 namespace dtg {
@@ -23,10 +25,11 @@ constexpr std::size_t kPathLimit = 512;
 // How often the write-ahead log is emptied again when a writer filled it before the lock.
 constexpr int kWalAttempts = 3;
 
-// "<side> e.errorCode() : %d, e.errorMessage() : %s \r\n", filled.
-std::u16string connectionErrorText(const char* side, const SqliteException& e) {
-    return fromUtf8(std::string(side) + " e.errorCode() : " + std::to_string(e.errorCode()) +
-                    ", e.errorMessage() : " + e.what() + " \r\n");
+// The message for a connection of `side` ("DTG" or "KSV") that did not open or close.
+std::u16string connectionErrorText(const char* side, const SqliteException& e, bool opening) {
+    const DatabaseFile file =
+        std::string_view(side) == "DTG" ? DatabaseFile::Dtg : DatabaseFile::Ksv;
+    return connectionFailedMessage(file, opening, e.errorCode(), e.what());
 }
 
 // The path SQLite is given: trimmed, in UTF-8; one past its limit is refused, never cut.
@@ -50,7 +53,7 @@ std::optional<std::u16string> openSide(Database& db, const std::u16string& path,
         db.open(utf8);
         return std::nullopt;
     } catch (const SqliteException& e) {
-        return connectionErrorText(side, e);
+        return connectionErrorText(side, e, true);
     }
 }
 
@@ -58,7 +61,7 @@ void closeSide(std::vector<std::u16string>& messages, Database& db, const char* 
     try {
         db.close();
     } catch (const SqliteException& e) {
-        messages.push_back(connectionErrorText(side, e));
+        messages.push_back(connectionErrorText(side, e, false));
     }
 }
 
@@ -113,7 +116,7 @@ std::optional<LockFailure> IntegrationRun::lockKsv(const std::u16string& path16,
             if (wal) {
                 Statement checkpoint = ksv.prepare("PRAGMA wal_checkpoint(TRUNCATE);");
                 if (!checkpoint.step() || parseInt32(checkpoint.columnText(0)) != 0) {
-                    throw SqliteException(5, "PRAGMA wal_checkpoint(TRUNCATE); could not complete");
+                    throw SqliteException(5, "the write-ahead log could not be emptied");
                 }
             }
             transaction.emplace(ksv, "BEGIN IMMEDIATE;");
@@ -128,7 +131,7 @@ std::optional<LockFailure> IntegrationRun::lockKsv(const std::u16string& path16,
             }
         }
         if (!locked) {
-            throw SqliteException(5, "PRAGMA wal_checkpoint(TRUNCATE); the log was written again");
+            throw SqliteException(5, "the write-ahead log was written again");
         }
     } catch (const SqliteException& e) {
         transaction.reset();

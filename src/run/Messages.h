@@ -1,55 +1,94 @@
 // Every text the program shows a user, in one place: message boxes, the window's fixed texts and
-// the parts from which the completion and interruption messages are built.
+// the parts from which the longer messages are built (src/run/RunMessages.cpp). A message line
+// holds at most about 36 full-width characters, so that a message box never wraps one and leaves
+// a word or "い。" alone on a line; longer messages are broken with "\r\n" between sentences.
 #pragma once
 
 namespace dtg::msg {
 
 // ---- the window
+// The title of every message box, as the analysis software titles its own.
 inline constexpr char16_t kMessageTitle[] = u"quilm アラーム";
+// The caption names the program and its version, so support can tell which one a user has.
 inline constexpr char16_t kWindowCaption[] = u"利用者ソフト　データ統合プログラム ver 1.0.1";
+// The banner across the top names what the program is for.
 inline constexpr char16_t kBanner[] = u"利用者ソフト　データ統合プログラム";
+// The label before the folder text.
 inline constexpr char16_t kFolderLabel[] = u"インストールフォルダ : ";
+// The button that opens the folder dialog.
 inline constexpr char16_t kFolderButton[] = u"フォルダ選択";
+// The button that starts a run (and reads 中止 during one).
 inline constexpr char16_t kStartButton[] = u"スタート";
 // The window could not be made (Windows): shown in the error box as the program ends.
 inline constexpr char16_t kWindowNotMade[] = u"ウィンドウを作成できませんでした。";
+// The two answers of every question, いいえ the safe default.
+inline constexpr char16_t kYes[] = u"はい";
+inline constexpr char16_t kNo[] = u"いいえ";
 
-// ---- refusals before anything is opened
+// ---- refusals before anything is opened; each ends with what to do
+// The analysis program must not write while a run does: what is wrong, then what to do.
 inline constexpr char16_t kGuardRunning[] =
     u"VORANDEプログラムが既に実行されています。\r\nVORANDEプログラムを停止してください。";
-inline constexpr char16_t kFolderWrong[] =
-    u"指定されたフォルダが間違っています。\r\nインストールされたフォルダを再選択してください。";
+// No folder to work in: the first line says so; the folder the settings gave and the advice follow.
+inline constexpr char16_t kFolderWrong[] = u"指定されたフォルダが間違っています。";
+// The advice after kFolderWrong: the folder is chosen again in the window or on the command line.
+inline constexpr char16_t kReselectFolder[] = u"インストールされたフォルダを再選択してください。";
+// Names the folder the settings file gave, so the user sees what was tried.
+inline constexpr char16_t kSettingsFolderLabel[] = u"設定ファイルのフォルダ：";
+// The settings file gave no folder: said so rather than showing an empty name.
+inline constexpr char16_t kSettingsFolderNone[] = u"設定ファイルにはフォルダの指定がありません。";
+// The advice after a missing database file: the folder asked for is the one holding the databases.
 inline constexpr char16_t kPickParentFolder[] = u"quilm_sqlite_db を含むフォルダを選択してください。";
+// The user picked quilm_sqlite_db itself: told to go one folder up.
+inline constexpr char16_t kPickParentNotItself[] =
+    u"quilm_sqlite_db ではなく、その一つ上のフォルダを選択してください。";
+// The missing file is named by the name the user sees in the folder; its path follows.
 inline constexpr char16_t kDtgMissing[] = u"QUILM_DTG.DBは存在しません。";
 inline constexpr char16_t kKsvMissing[] = u"KSV_DTG.DBは存在しません。";
+// One file under both names: what is wrong, then what a run needs.
 inline constexpr char16_t kSameFile[] =
     u"QUILM_DTG.DBとKSV_DTG.DBが同じファイルです。\r\n統合するには別々のファイルが必要です。";
+// The first line of every backup failure: nothing was copied, nothing written.
 inline constexpr char16_t kBackupFailed[] = u"KSV_DTG.DBのバックアップを作成できませんでした。";
+// A key would pass 32 bits: what is wrong, that nothing changed, then the key (kKeyLabel).
 inline constexpr char16_t kKeysExhausted[] =
-    u"KSV_DTG.DBのキーが上限（2147483647）を超えるため、データを統合できません。\r\n"
+    u"KSV_DTG.DBのキーが上限（2147483647）を超えるため、\r\n"
+    u"データを統合できません。\r\n"
     u"KSV_DTG.DBは変更されていません。";
+// Names the key column that would pass the limit, for support.
 inline constexpr char16_t kKeyLabel[] = u"キー：";
 
 // ---- works the KSV database already has: "QUILM_DTG.DBの作業 N件のうち M件は、…"
+// The counts first, then on its own line the consequence and the question, so "か？" never wraps.
 inline constexpr char16_t kDuplicatesBefore[] = u"QUILM_DTG.DBの作業 ";
 inline constexpr char16_t kDuplicatesOf[] = u"件のうち ";
 inline constexpr char16_t kDuplicatesAfter[] =
-    u"件は、すでにKSV_DTG.DBにあります。統合すると重複します。続けますか？";
+    u"件は、すでにKSV_DTG.DBにあります。\r\n統合すると重複します。続けますか？";
 
 // ---- stopping a run
+// Asked before a run is stopped, so a stray click does not stop it.
 inline constexpr char16_t kStopQuestion[] = u"データの統合を中止しますか？";
+// A stopped run is rolled back: the second line says the database is as it was.
 inline constexpr char16_t kStopped[] =
     u"データの統合を中止しました。\r\nKSV_DTG.DBは変更されていません。";
+// After kStopped when a backup was made: it stays, named, so the user is not surprised by it.
+inline constexpr char16_t kBackupKeptBefore[] = u"作成したバックアップ（";
+inline constexpr char16_t kBackupKeptAfter[] = u"）は残っています。";
+// The Start button during a run.
 inline constexpr char16_t kStopButton[] = u"中止";
 
 // ---- the status line: "グループ (1/10)　1,234 / 5,000 行　経過 0:03"
+// The stage names are the words the analysis software uses for its tables.
 inline constexpr char16_t kStageBackup[] = u"バックアップ作成中";
 inline constexpr char16_t kStageTables[10][16] = {
     u"グループ", u"運転者",   u"車両", u"作業",     u"運行ファイル",
     u"エコ位置情報", u"イベント", u"給油", u"ログ補正", u"位置情報",
 };
+// A full-width space separates the parts of the status line, as in the analysis software.
 inline constexpr char16_t kStatusSeparator[] = u"　";
+// After the row counts of the status line.
 inline constexpr char16_t kRowsUnit[] = u" 行";
+// Before the elapsed time.
 inline constexpr char16_t kElapsed[] = u"経過 ";
 // While a table's keys are sorted nothing is carried: the line says why the count stands still.
 inline constexpr char16_t kStageSorting[] = u"並べ替え中";
@@ -59,12 +98,14 @@ inline constexpr char16_t kStageCommit[] = u"書き込みを確定していま�
 inline constexpr char16_t kOverall[] = u"全体 ";
 // The time left, a guess from the rate so far: "残り 約0:03".
 inline constexpr char16_t kTimeLeft[] = u"残り 約";
+// A dry run changes nothing, and says both that a run would go ahead and that nothing changed.
 inline constexpr char16_t kDryRunDone[] = u"確認のみ：データを統合できます。何も変更していません。";
 // The sample status line of the window's pictures in the documentation.
 inline constexpr char16_t kSampleStatus[] =
     u"位置情報 (10/10)　416,660 / 1,000,000 行　全体 71%　経過 0:05　残り 約0:03";
 
 // ---- waiting for another program
+// Shown while the run waits for the KSV write lock, so the user knows why nothing moves.
 inline constexpr char16_t kWaitingForKsv[] = u"待機中（KSV_DTG.DBを他のプログラムが使用中）";
 // The wait's time left counts down, so the user sees that the program has not hung: "残り 45 秒".
 inline constexpr char16_t kWaitingLeft[] = u"残り ";
@@ -81,38 +122,106 @@ inline constexpr char16_t kConsoleDuplicatesAllowed[] =
 inline constexpr char16_t kConsoleLogNotWritten[] = u"実行ログを書き込めませんでした：";
 
 // ---- the connections
-inline constexpr char16_t kDtgFileNotFound[] = u"DTGデータベースファイルが見つかりません。";
+// The DTG file vanished between the folder check and its opening: the advice follows.
+inline constexpr char16_t kDtgFileNotFound[] =
+    u"DTGデータベースファイルが見つかりません。\r\n"
+    u"quilm_sqlite_db を含むフォルダを選択してください。";
+// A database that did not open or close: the file named, then the error and what to do.
+inline constexpr char16_t kDtgNotOpened[] = u"QUILM_DTG.DBを開けませんでした。";
+inline constexpr char16_t kKsvNotOpened[] = u"KSV_DTG.DBを開けませんでした。";
+inline constexpr char16_t kDtgNotClosed[] = u"QUILM_DTG.DBを閉じられませんでした。";
+inline constexpr char16_t kKsvNotClosed[] = u"KSV_DTG.DBを閉じられませんでした。";
 
 // ---- how a run ended
+// The first line of every completed run, kept first so the user reads the outcome at once.
 inline constexpr char16_t kCompleted[] = u"データの統合が完了しました。";
+// The rows written: "作業 24件、位置情報 1,000,000行を書き込みました。" Works are counted in
+// 件 and location rows in 行, as the analysis software counts them.
+inline constexpr char16_t kWrittenWorks[] = u"作業 ";
+inline constexpr char16_t kWrittenWorksUnit[] = u"件、位置情報 ";
+inline constexpr char16_t kWrittenRowsEnd[] = u"行を書き込みました。";
+// The total over every table, on its own line so that neither line wraps.
+inline constexpr char16_t kWrittenTotal[] = u"すべてのテーブルで合計 ";
+inline constexpr char16_t kWrittenTotalEnd[] = u"行です。";
+// Where the run's record is, so the user can hand it to support.
+inline constexpr char16_t kRunLogLabel[] = u"実行記録：";
+// Some data was not carried whole: said right after the first line, then one line per table.
 inline constexpr char16_t kSomeNotIntegrated[] = u"一部のデータを統合できませんでした。";
+// A run stopped by an error: the first line says it stopped, the second that nothing changed.
 inline constexpr char16_t kInterrupted[] = u"データの統合が中断されました。";
 inline constexpr char16_t kKsvUnchanged[] = u"KSV_DTG.DBは変更されていません。";
+// Label of the table that was being integrated, for support.
 inline constexpr char16_t kTableBeingIntegrated[] = u"統合中のテーブル：";
+// Label of the system's or SQLite's own error text, kept for support.
 inline constexpr char16_t kErrorLabel[] = u"エラー：";
+// Label of the backup's name or path.
 inline constexpr char16_t kBackupLabel[] = u"バックアップ：";
 
-// ---- what to do, one plain line after a failure's error
-inline constexpr char16_t kAdviceDiskFull[] =
-    u"ディスクの空き容量が足りません。空き容量を増やしてから、もう一度実行してください。";
+// ---- why something failed, then what to do: two lines, each short enough not to wrap
+// A full disk: the cause, then the one thing that mends it.
+inline constexpr char16_t kCauseDiskFull[] = u"ディスクの空き容量が足りません。";
+inline constexpr char16_t kAdviceDiskFull[] = u"空き容量を増やしてから、もう一度実行してください。";
+// Another program holds the KSV database.
+inline constexpr char16_t kCauseInUse[] = u"KSV_DTG.DBは他のプログラムが使用中です。";
 inline constexpr char16_t kAdviceInUse[] =
-    u"KSV_DTG.DBは他のプログラムが使用中です。そのプログラムを終了してから、もう一度実行してください。";
-inline constexpr char16_t kAdviceNoPermission[] =
-    u"KSV_DTG.DBに書き込む権限がありません。管理者に書き込みの権限を依頼してください。";
-inline constexpr char16_t kAdviceNotADatabase[] =
-    u"データベースファイルが壊れているか、データベースではありません。ファイルを確認してください。";
+    u"そのプログラムを終了してから、もう一度実行してください。";
+// The lock was not given within the wait: the other program kept it the whole time.
+inline constexpr char16_t kCauseLockTimeout[] =
+    u"他のプログラムがKSV_DTG.DBを使い続けているため、\r\n待っても統合を始められませんでした。";
+// The user may not write the KSV database: office staff ask an administrator.
+inline constexpr char16_t kCauseNoPermission[] = u"KSV_DTG.DBに書き込む権限がありません。";
+inline constexpr char16_t kAdviceNoPermission[] = u"管理者に書き込みの権限を依頼してください。";
+// The user may not read the DTG database.
+inline constexpr char16_t kCauseNoReadPermission[] = u"QUILM_DTG.DBを読む権限がありません。";
+inline constexpr char16_t kAdviceNoReadPermission[] = u"管理者に読み取りの権限を依頼してください。";
+// A damaged file, or one that is no database.
+inline constexpr char16_t kCauseNotADatabase[] =
+    u"データベースファイルが壊れているか、データベースではありません。";
+inline constexpr char16_t kAdviceNotADatabase[] = u"ファイルを確認してください。";
+// A read or write of the disk failed.
+inline constexpr char16_t kCauseDiskError[] = u"ディスクの読み書きに失敗しました。";
 inline constexpr char16_t kAdviceDiskError[] =
-    u"ディスクの読み書きに失敗しました。ディスクの状態を確認してから、もう一度実行してください。";
+    u"ディスクの状態を確認してから、もう一度実行してください。";
+// Memory ran out.
+inline constexpr char16_t kCauseNoMemory[] = u"メモリが足りません。";
 inline constexpr char16_t kAdviceNoMemory[] =
-    u"メモリが足りません。他のプログラムを終了してから、もう一度実行してください。";
-inline constexpr char16_t kAdviceCannotOpen[] = u"KSV_DTG.DBを開けませんでした。";
+    u"他のプログラムを終了してから、もう一度実行してください。";
+// A failure without a known mend: the file is looked at before the run is tried again.
+inline constexpr char16_t kAdviceCheckFile[] =
+    u"ファイルを確認してから、もう一度実行してください。";
+
+// ---- the backup copy: which step failed, in the user's words
+// The user may not read KSV_DTG.DB itself, so it cannot be copied.
+inline constexpr char16_t kCauseNoKsvReadPermission[] = u"KSV_DTG.DBを読む権限がありません。";
+// Each step of the copy that can fail, said as what did not happen.
+inline constexpr char16_t kBackupNotRead[] = u"KSV_DTG.DBを読み込めませんでした。";
+inline constexpr char16_t kBackupNotCreated[] =
+    u"このフォルダにバックアップを作成できませんでした。";
+inline constexpr char16_t kBackupNotWritten[] = u"バックアップのファイルを書き込めませんでした。";
+inline constexpr char16_t kBackupNotNamed[] =
+    u"バックアップのファイルに名前を付けられませんでした。";
+inline constexpr char16_t kBackupOther[] = u"バックアップの作成中にエラーが発生しました。";
+// The folder may not be written: the cause, then the two ways an office can mend it.
+inline constexpr char16_t kBackupNoPermission[] =
+    u"このフォルダにはバックアップを書き込む権限がありません。";
+inline constexpr char16_t kAdviceFolderPermission[] =
+    u"管理者にフォルダへの書き込み権限を依頼するか、\r\n権限のあるユーザーで実行してください。";
+// The folder the backup goes to, named so the administrator knows which one.
+inline constexpr char16_t kFolderLabelShort[] = u"フォルダ：";
+
+// ---- errors raised inside the run and shown after kErrorLabel
+// Shown when SQLite undid the whole transaction after a refused row; the row's error follows.
+inline constexpr char kRolledBackBySqlite[] = "The transaction was rolled back by SQLite";
 
 // ---- one line per table that was not carried whole: "NAME：problem、problem（detail）"
+// The table's own name, which support and the run log use too.
 inline constexpr char16_t kLineNameEnd[] = u"：";
 inline constexpr char16_t kProblemSeparator[] = u"、";
 inline constexpr char16_t kDetailOpen[] = u"（";
 inline constexpr char16_t kDetailClose[] = u"）";
+// A KSV table that was read for matching.
 inline constexpr char16_t kKsvLinePrefix[] = u"KSV ";
+// Each problem is a count and what happened to that many rows or values.
 inline constexpr char16_t kWritesFailed[] = u"件を書き込めませんでした";        // after a count
 inline constexpr char16_t kNotReconciled[] = u"件を照合できませんでした";      // after a count
 inline constexpr char16_t kReadStoppedBefore[] = u"読み込みが";                 // then a count

@@ -1,8 +1,12 @@
-// The texts that end a run: the completion message (with one line per table that was not
-// carried whole) and the interruption message.
+// The messages that are built rather than fixed: how a run ended (completed, stopped,
+// interrupted) and every refusal that carries details (a missing file, the folder, the lock, the
+// backup, a database that did not open). Each is a pure function of what it is given: nothing
+// here touches a file or the screen. Lines are separated by "\r\n"; a refusal the user can mend
+// ends with one line saying what to do. The texts themselves are in run/Messages.h.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "db/Database.h"
@@ -10,19 +14,78 @@
 
 namespace dtg {
 
-// "データの統合が完了しました。" when nothing was lost; otherwise followed by
-// "一部のデータを統合できませんでした。" and one line per affected table.
-std::u16string completionMessage(const RunReport& report);
+// "データの統合が完了しました。"; when data was lost "一部のデータを統合できませんでした。" and one
+// line per affected table; then the rows written ("作業 24件、位置情報
+// 1,000,000行を書き込みました。" and the total over every table), the backup's file name and, when
+// `logPath` is not empty, where the run log is.
+std::u16string completionMessage(const RunReport& report, const std::u16string& logPath);
+// "データの統合を中止しました。", "KSV_DTG.DBは変更されていません。", and when a backup was made,
+// that it stays, by its file name.
+std::u16string stoppedMessage(const RunReport& report);
 // "データの統合が中断されました。", "KSV_DTG.DBは変更されていません。", the table being
-// integrated, the error, what to do about it, and the backup path.
+// integrated, the error, why and what to do (when known), and the backup path.
 std::u16string interruptionMessage(const RunReport& report);
 
 
-// One plain line saying what to do after a failure with SQLite's (primary) `code`: free disk
-// space, close the other program, ask for permission, …; null when there is nothing to say.
-const char16_t* adviceFor(int32_t code);
-// Why the KSV database could not be locked, for the backup message: the advice for `code`, or
-// that the file could not be opened.
-const char16_t* lockFailureReason(int32_t code);
+// Why a failure with SQLite's (primary) `code` happened and what to do about it, each one line.
+struct Advice {
+    const char16_t* cause;
+    const char16_t* action;
+};
+// The advice for `code`: free disk space, close the other program, ask for permission, …;
+// nothing when there is nothing to say.
+std::optional<Advice> adviceFor(int32_t code);
+
+// The database files, as the messages name them.
+enum class DatabaseFile { Dtg, Ksv };
+
+// "QUILM_DTG.DBは存在しません。" (or KSV_DTG.DB), the `path` looked for, and the advice to pick the
+// folder that holds quilm_sqlite_db (or, when `folder` is quilm_sqlite_db itself, the one above).
+std::u16string missingFileMessage(DatabaseFile file, const std::u16string& folder,
+                                  const std::u16string& path);
+// "指定されたフォルダが間違っています。", the folder the settings file gave (`settingsFolder`,
+// trimmed; empty: that it gave none; nothing: the folder did not come from the settings, so no
+// such line), and the advice to choose the installation folder again.
+std::u16string folderWrongMessage(const std::optional<std::u16string>& settingsFolder);
+// The KSV database could not be locked for the run (IntegrationRun::lockKsv failed with SQLite's
+// `code` and `error`): "KSV_DTG.DBのバックアップを作成できませんでした。", why in plain words (for
+// SQLITE_BUSY: another program kept the file past the wait), that nothing was changed, SQLite's
+// own words, and what to do.
+std::u16string lockFailedMessage(int32_t code, const std::string& error);
+// A database that did not open (`opening`) or close, with SQLite's `code` and `error`: the file,
+// SQLite's own words, and the cause and what to do when known.
+std::u16string connectionFailedMessage(DatabaseFile file, bool opening, int32_t code,
+                                       const std::string& error);
+// A key would pass 2147483647: the refusal and the key column (e.g. "TBL_WORK_INFO.SEQ").
+std::u16string keysExhaustedMessage(const std::u16string& key);
+// "QUILM_DTG.DBの作業 N件のうち M件は、すでにKSV_DTG.DBにあります。" and, on its own line,
+// "統合すると重複します。続けますか？"; the counts grouped by thousands.
+std::u16string duplicatesQuestion(int64_t dtgWorks, int64_t duplicateWorks);
+
+// The step of the backup copy that failed.
+enum class BackupStep {
+    ReadOriginal,  // KSV_DTG.DB could not be opened or read
+    CreateCopy,    // the copy could not be created in the database folder
+    WriteCopy,     // the copy could not be written or flushed to the disk
+    NameCopy,      // the finished copy could not be given its name
+    Other,         // anything else (an exception)
+};
+// What the system's error means for the user (errno or GetLastError(), sorted by the shell).
+enum class FileErrorKind { Other, NoPermission, DiskFull, InUse };
+
+// Why a backup failed, in terms a message can use; filled by the backup (shell/Backup.cpp).
+struct BackupFailure {
+    BackupStep step = BackupStep::Other;
+    FileErrorKind kind = FileErrorKind::Other;
+    std::u16string systemText;  // the system's own words for the error, or empty
+    std::u16string folder;      // the folder the backup was written to, or empty
+};
+// "KSV_DTG.DBのバックアップを作成できませんでした。", the failure in plain words, the system's
+// own words, the folder, that KSV_DTG.DB was not changed, and what to do (for a folder the user
+// may not write: ask for the permission, or run as a user who has it).
+std::u16string backupFailedMessage(const BackupFailure& failure);
+
+// `error` without the "SQLITE_BUSY[5]: " that a SqliteException puts before SQLite's own words.
+std::string plainErrorText(const std::string& error);
 
 }  // namespace dtg

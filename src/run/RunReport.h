@@ -52,7 +52,15 @@ struct TableReport {
     int64_t written = 0;        // INSERTs that succeeded (0 again after a rollback)
     int64_t failed = 0;         // INSERTs that failed
     std::string firstWriteError;  // the error text of the first failed INSERT
+
+    // True when some of the table's data was not carried whole (a failed insert, a row left out
+    // by reconciliation, a read that stopped early, a value cut or changed by the reading rules).
+    bool hasLosses() const;
 };
+
+// True when a read lost data: it stopped early, or cut a value to its field width. (A KSV value
+// changed by the reading rules only takes part in matching, and is no loss.)
+bool readHasLosses(const ReadStats& stats);
 
 struct RunReport {
     RunOutcome outcome = RunOutcome::NotRun;

@@ -17,6 +17,7 @@
 
 #include "model/RowReader.h"
 #include "model/Text.h"
+#include "run/Messages.h"
 
 namespace dtg {
 
@@ -61,7 +62,7 @@ class RowWriter {
         // A conflict clause of the KSV schema may have rolled the whole transaction back; every
         // row after it would then commit on its own.
         if (!ksv.inTransaction()) {
-            throw SqliteException(kDbLayerError, "The transaction was rolled back by SQLite\r\n" +
+            throw SqliteException(kDbLayerError, std::string(msg::kRolledBackBySqlite) + "\r\n" +
                                                      report.firstWriteError);
         }
     }

@@ -10,7 +10,6 @@
 #include <utility>
 
 #include "model/Text.h"
-#include "run/Messages.h"
 #include "shell/BackupFiles.h"
 #include "shell/FileSystem.h"
 #include "shell/LocalTime.h"
@@ -61,42 +60,74 @@ class StoppableCopy : public CopyProgress {
     RunStatus& status;
 };
 
-// Copies into `partial`, flushes it and gives it a free backup name; answers the reason of a
-// failure or the empty text. The name is given without ever replacing a file that appeared under
-// it in the meantime.
-std::string copyThroughPartial(CopyProgress& progress, const std::string& ksvPath,
-                               const std::string& folder, const std::string& stamp,
-                               const std::string& partial, std::string& finalPath,
-                               UniqueFile& source) {
+// The step of the backup a result of copyFileMapped stopped at.
+BackupStep stepOfCopy(int32_t result) {
+    switch (result) {
+        case kCopySourceNotOpened:
+        case kCopySizeNotRead:
+            return BackupStep::ReadOriginal;
+        case kCopyDestinationExists:
+        case kCopyDestinationNotCreated:
+            return BackupStep::CreateCopy;
+        default:
+            return BackupStep::WriteCopy;
+    }
+}
+
+// Fills `result` with a failed step: the plain failure for the message, the program's own terms
+// (step and system error) for support.
+void fail(BackupResult& result, BackupStep step, const std::string& what, int systemError,
+          const std::string& folder) {
+    result.failure.step = step;
+    result.failure.kind = systemError != 0 ? fileErrorKind(systemError) : FileErrorKind::Other;
+    result.failure.systemText = systemError != 0 ? fromUtf8(systemErrorText(systemError)) : u"";
+    // The folder without its closing separator, as a user would write it.
+    result.failure.folder = fromUtf8(folder.substr(0, folder.find_last_not_of("/\\") + 1));
+    result.reason = what;
+    if (systemError != 0) {
+        result.reason += " : " + std::to_string(systemError);
+    }
+}
+
+// Copies into `partial`, flushes it and gives it a free backup name; false after a failure,
+// which it has written into `result`. The name is given without ever replacing a file that
+// appeared under it in the meantime.
+bool copyThroughPartial(CopyProgress& progress, const std::string& ksvPath, const std::string& folder,
+                        const std::string& stamp, const std::string& partial,
+                        std::string& finalPath, BackupResult& result) {
     MappedCopy copy = copyFileMapped(progress, ksvPath, partial, true, true);
-    source = std::move(copy.source);
+    result.source = std::move(copy.source);
     if (copy.result != kCopyDone) {
-        std::string reason = "copyFileMapped : " + std::to_string(copy.result);
-        if (copy.systemError != 0) {
-            reason += " (" + systemErrorText(copy.systemError) + ")";
-        }
-        return reason;
+        fail(result, stepOfCopy(copy.result), "copy " + std::to_string(copy.result),
+             copy.systemError, folder);
+        return false;
     }
     // A backup that a power cut can lose is no backup: the file, then its folder entry.
-    if (std::string reason = flushAndClose(copy.destination); !reason.empty()) {
-        return reason;
+    if (const int error = flushAndClose(copy.destination); error != 0) {
+        fail(result, BackupStep::WriteCopy, "flush", error, folder);
+        return false;
     }
     for (int number = 1;; ++number) {
         finalPath = folder + backupName(stamp, number);
         if (nameTaken(finalPath)) {
             continue;
         }
-        std::string reason;
-        const Naming naming = nameWithoutReplacing(partial, finalPath, reason);
+        int error = 0;
+        const Naming naming = nameWithoutReplacing(partial, finalPath, error);
         if (naming == Naming::Named) {
             break;
         }
         if (naming == Naming::Failed) {
             finalPath.clear();
-            return reason;
+            fail(result, BackupStep::NameCopy, "name", error, folder);
+            return false;
         }
     }
-    return flushFolder(folder);
+    if (const int error = flushFolder(folder); error != 0) {
+        fail(result, BackupStep::WriteCopy, "flush folder", error, folder);
+        return false;
+    }
+    return true;
 }
 
 // A UTF-8 path for the standard library, which reads a plain string in the system's code page on
@@ -123,8 +154,8 @@ BackupResult copyBackup(RunStatus& status, const std::u16string& folder,
         const std::string stamp = stampOf(now);
         const std::string databaseFolder = toUtf8(databaseFolderPath(folder, u""));
         partial = databaseFolder + backupName(stamp, 1) + std::string(kPartialSuffix);
-        result.reason = copyThroughPartial(progress, toUtf8(ksvPath), databaseFolder, stamp, partial,
-                                           finalPath, result.source);
+        copyThroughPartial(progress, toUtf8(ksvPath), databaseFolder, stamp, partial, finalPath,
+                           result);
     } catch (const RunStopped& e) {
         result.reason = e.what();
         result.stopped = true;
@@ -160,14 +191,6 @@ void removeLeftoverPartials(const std::u16string& folder) noexcept {
         }
     } catch (...) {
     }
-}
-
-std::u16string backupFailedMessage(const std::u16string& lines) {
-    std::u16string text = msg::kBackupFailed;
-    if (!lines.empty()) {
-        text += u"\r\n" + lines;
-    }
-    return text;
 }
 
 }  // namespace dtg

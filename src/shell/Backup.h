@@ -10,6 +10,7 @@
 #include <functional>
 #include <string>
 
+#include "run/RunMessages.h"
 #include "run/RunStatus.h"
 #include "shell/UniqueFile.h"
 
@@ -18,7 +19,8 @@ namespace dtg {
 struct BackupResult {
     std::u16string path;   // the backup's final path; empty when it failed
     int64_t bytes = 0;     // its size
-    std::string reason;    // why it failed
+    std::string reason;    // why it failed, in the program's terms: for support, never shown
+    BackupFailure failure;  // why it failed, for backupFailedMessage (run/RunMessages.h)
     bool stopped = false;  // it failed because the user asked the run to stop
     // The copy's handle of the KSV file. Under POSIX, closing any descriptor of a file drops
     // every lock the process holds on it, the run's write lock included: the caller keeps this
@@ -37,8 +39,5 @@ BackupResult copyBackup(RunStatus& status, const std::u16string& folder,
 // Removes "KSV_DTG_*.DB.partial" files left in the database folder of `folder` by a run that was
 // killed while it copied. Never throws.
 void removeLeftoverPartials(const std::u16string& folder) noexcept;
-
-// "KSV_DTG.DBのバックアップを作成できませんでした。", then `lines` (each on its own line).
-std::u16string backupFailedMessage(const std::u16string& lines);
 
 }  // namespace dtg

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "run/RunMessages.h"
+
 namespace dtg {
 
 // folder + separator + "quilm_sqlite_db" + separator + fileName, by plain concatenation: a
@@ -37,5 +39,8 @@ int appendToFile(const std::string& path, std::string_view bytes);
 // The system's text for an error of this platform (an errno value, or on Windows a
 // GetLastError() code), in UTF-8. Throws std::bad_alloc only.
 std::string systemErrorText(int error);
+// What an error of this platform means for the user: no permission (also a read-only disk), a
+// full disk, a file another program holds, or anything else.
+FileErrorKind fileErrorKind(int error);
 
 }  // namespace dtg

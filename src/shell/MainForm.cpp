@@ -30,23 +30,6 @@ struct RunRefused {
     std::u16string message;
 };
 
-// "<message>\r\n<path>", and when the folder is the database folder itself, the hint to pick
-// the one that holds it.
-std::u16string missingFileMessage(const char16_t* message, const std::u16string& folder,
-                                  const std::u16string& path) {
-    std::u16string text = message;
-    text += u"\r\n" + path;
-    std::string name = toUtf8(folder);
-    while (!name.empty() && (name.back() == '/' || name.back() == '\\')) {
-        name.pop_back();
-    }
-    if (equalsIgnoringAsciiCase(fileNameOfPath(name), "quilm_sqlite_db")) {
-        text += u"\r\n";
-        text += msg::kPickParentFolder;
-    }
-    return text;
-}
-
 // The two databases of an installation folder.
 struct FolderFiles {
     std::u16string folder;
@@ -55,24 +38,25 @@ struct FolderFiles {
 };
 
 // The checks before anything is opened: the analysis program, the folder and its two files.
-FolderFiles checkedFolder(const std::string& settingsPath, const std::u16string& folderText) {
+FolderFiles checkedFolder(const std::string& settingsPath, const std::u16string& folderText,
+                          const std::optional<std::u16string>& settingsFolder) {
     if (!isAnalysisProgramStopped(settingsPath)) {
         throw RunRefused{RunOutcome::Refused, msg::kGuardRunning};
     }
     FolderFiles files;
     files.folder = trimControl(folderText);
     if (files.folder.empty()) {
-        throw RunRefused{RunOutcome::Refused, msg::kFolderWrong};
+        throw RunRefused{RunOutcome::Refused, folderWrongMessage(settingsFolder)};
     }
     files.dtg = databaseFolderPath(files.folder, u"QUILM_DTG.DB");
     if (!fileExists(files.dtg)) {
         throw RunRefused{RunOutcome::Refused,
-                         missingFileMessage(msg::kDtgMissing, files.folder, files.dtg)};
+                         missingFileMessage(DatabaseFile::Dtg, files.folder, files.dtg)};
     }
     files.ksv = databaseFolderPath(files.folder, u"KSV_DTG.DB");
     if (!fileExists(files.ksv)) {
         throw RunRefused{RunOutcome::Refused,
-                         missingFileMessage(msg::kKsvMissing, files.folder, files.ksv)};
+                         missingFileMessage(DatabaseFile::Ksv, files.folder, files.ksv)};
     }
     // One file under both names would be read and appended to at once, under its own lock.
     if (sameFile(files.dtg, files.ksv)) {
@@ -103,7 +87,7 @@ void integrate(const FormEnvironment& env, const FolderFiles& files, bool dryRun
         report.markRolledBack();
         report.outcome = RunOutcome::Stopped;
         report.stoppedExitStatus = hooks.stopExitStatus.load();
-        end.messages.push_back(msg::kStopped);
+        end.messages.push_back(stoppedMessage(report));
     };
 
     // The write lock first: from here on no other program can change the KSV database, so the
@@ -113,9 +97,8 @@ void integrate(const FormEnvironment& env, const FolderFiles& files, bool dryRun
             stopped();
             return;
         }
-        report.backupError = toUtf8(lockFailureReason(failure->code)) + "\r\n" + failure->error;
-        throw RunRefused{RunOutcome::BackupFailed,
-                         backupFailedMessage(fromUtf8(report.backupError))};
+        report.backupError = failure->error;
+        throw RunRefused{RunOutcome::BackupFailed, lockFailedMessage(failure->code, failure->error)};
     }
     removeLeftoverPartials(files.folder);
 
@@ -123,15 +106,13 @@ void integrate(const FormEnvironment& env, const FolderFiles& files, bool dryRun
         throw RunRefused{RunOutcome::OpenFailed, std::move(*message)};
     }
     if (const std::optional<std::u16string> key = run.keyOutOfRange()) {
-        throw RunRefused{RunOutcome::Refused,
-                         std::u16string(msg::kKeysExhausted) + u"\r\n" + msg::kKeyLabel + *key};
+        throw RunRefused{RunOutcome::Refused, keysExhaustedMessage(*key)};
     }
     // Integrating the same works twice is possible, but only knowingly.
     std::tie(report.dtgWorks, report.duplicateWorks) = run.countDuplicateWorks();
     if (report.duplicateWorks > 0) {
-        const bool goOn = hooks.askDuplicates(
-            msg::kDuplicatesBefore + groupedNumber(report.dtgWorks) + msg::kDuplicatesOf +
-            groupedNumber(report.duplicateWorks) + msg::kDuplicatesAfter);
+        const bool goOn =
+            hooks.askDuplicates(duplicatesQuestion(report.dtgWorks, report.duplicateWorks));
         // A dry run asks nobody: the command line decides, and no answer is recorded.
         report.duplicateAnswer = dryRun ? std::nullopt : std::optional<bool>(goOn);
         if (!goOn) {
@@ -153,7 +134,7 @@ void integrate(const FormEnvironment& env, const FolderFiles& files, bool dryRun
     }
     if (backup.path.empty()) {
         report.backupError = backup.reason;
-        throw RunRefused{RunOutcome::BackupFailed, backupFailedMessage(fromUtf8(backup.reason))};
+        throw RunRefused{RunOutcome::BackupFailed, backupFailedMessage(backup.failure)};
     }
     report.backupPath = backup.path;
     report.backupBytes = backup.bytes;
@@ -166,7 +147,7 @@ void integrate(const FormEnvironment& env, const FolderFiles& files, bool dryRun
         append(end.messages, run.close());
         report.outcome =
             report.hasLosses() ? RunOutcome::CompletedWithLosses : RunOutcome::Completed;
-        end.messages.push_back(completionMessage(report));
+        // The completion message names the run log: it is made once the log is written.
         return;
     } catch (const RunStopped&) {
         stopped();
@@ -227,7 +208,12 @@ RunEnd MainForm::run(const std::u16string& folderText, StartOptions options,
     report.dryRun = options.dryRun;
     FolderFiles files;
     try {
-        files = checkedFolder(env.settingsPath, folderText);
+        // An empty folder that came from the settings: the message names what they gave.
+        const std::optional<std::u16string> settingsFolder =
+            !folderPicked
+                ? std::optional(readIniValue(env.settingsPath, u"VORANDE", u"INSTALLPATH", u""))
+                : std::nullopt;
+        files = checkedFolder(env.settingsPath, folderText, settingsFolder);
     } catch (const RunRefused& refused) {
         report.outcome = refused.outcome;
         end.messages.push_back(refused.message);
@@ -245,6 +231,11 @@ RunEnd MainForm::run(const std::u16string& folderText, StartOptions options,
     // Written before anything is shown: the run's time is its own, not the message box's.
     if (!options.dryRun) {
         appendRunLog(files.folder, report, started, std::chrono::system_clock::now());
+    }
+    if (report.outcome == RunOutcome::Completed ||
+        report.outcome == RunOutcome::CompletedWithLosses) {
+        end.messages.push_back(
+            completionMessage(report, report.logError.empty() ? runLogPath(files.folder) : u""));
     }
     return end;
 }

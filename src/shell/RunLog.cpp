@@ -42,11 +42,15 @@ std::string runLogLine(const RunReport& report, std::chrono::system_clock::time_
     return jsonText(line, -1);
 }
 
+std::u16string runLogPath(const std::u16string& folder) {
+    return databaseFolderPath(folder, u"dtg-integrate.log");
+}
+
 void appendRunLog(const std::u16string& folder, RunReport& report,
                   std::chrono::system_clock::time_point started,
                   std::chrono::system_clock::time_point ended) noexcept {
     try {
-        const std::string path = toUtf8(databaseFolderPath(folder, u"dtg-integrate.log"));
+        const std::string path = toUtf8(runLogPath(folder));
         const std::string line = runLogLine(report, started, ended) + "\n";
         if (const int error = appendToFile(path, line); error != 0) {
             report.logError = path + " : " + systemErrorText(error);

@@ -18,6 +18,10 @@ void appendRunLog(const std::u16string& folder, RunReport& report,
                   std::chrono::system_clock::time_point started,
                   std::chrono::system_clock::time_point ended) noexcept;
 
+// The path of the run log of the installation folder `folder`:
+// "<folder>/quilm_sqlite_db/dtg-integrate.log".
+std::u16string runLogPath(const std::u16string& folder);
+
 // The log line itself.
 std::string runLogLine(const RunReport& report, std::chrono::system_clock::time_point started,
                        std::chrono::system_clock::time_point ended);

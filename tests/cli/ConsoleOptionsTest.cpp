@@ -32,7 +32,7 @@ const std::string kRows = test::groupRow(1, 1000, 1, "G") + test::workRow(1, "w"
                           test::workSeqRow("TBL_LOG_CORRECTION", 2, "c") +
                           test::workSeqRow("TBL_LOG_LOCATION", 2, "c");
 const char kDuplicateQuestion[] =
-    "QUILM_DTG.DBの作業 2件のうち 1件は、すでにKSV_DTG.DBにあります。統合すると重複します。"
+    "QUILM_DTG.DBの作業 2件のうち 1件は、すでにKSV_DTG.DBにあります。\r\n統合すると重複します。"
     "続けますか？";
 
 // ---- usage errors: exit 64, the usage line, nothing run
@@ -242,7 +242,12 @@ TEST(ConsoleProgressTest, OnAPipeEachStageGetsOneLineAndTheBackupNamesItsFileAnd
         "TBL_FUEL_AMOUNT: 0 rows",
         "TBL_LOG_CORRECTION: 2 rows",
         "TBL_LOG_LOCATION: 1 rows",
-        "データの統合が完了しました。",
+        // The completion message: the rows written, the backup by name, and the run log.
+        "データの統合が完了しました。\r",
+        "作業 2件、位置情報 1行を書き込みました。\r",
+        "すべてのテーブルで合計 6行です。\r",
+        "バックアップ：" + backups[0] + "\r",
+        "実行記録：" + (site.root / "quilm_sqlite_db" / "dtg-integrate.log").string(),
     };
     EXPECT_EQ(test::linesOf(outcome.err), expected) << outcome.err;
 }
@@ -292,6 +297,7 @@ TEST(ConsoleJsonTest, ARefusalHoldsTheMessageShown) {
     const nlohmann::json summary = nlohmann::json::parse(outcome.out);
     EXPECT_EQ(summary["messages"][0],
               std::string("指定されたフォルダが間違っています。\r\n"
+                          "設定ファイルにはフォルダの指定がありません。\r\n"
                           "インストールされたフォルダを再選択してください。"));
 }
 

@@ -69,7 +69,7 @@ TEST(ConsoleRunTest, ExitStatusAndMessagesForEachEnding) {
              test::makeInstallFolder(root, kRows);
              return root.string();
          },
-         0, "データの統合が完了しました。\n"},
+         0, "データの統合が完了しました。\r\n作業 2件、位置情報 1行を書き込みました。\r\n"},
         {"completed with failed inserts",
          [](const fs::path& root) {
              test::makeInstallFolder(root, kRows,

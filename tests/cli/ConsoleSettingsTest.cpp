@@ -21,8 +21,7 @@ using test::writeFile;
 
 namespace fs = std::filesystem;
 
-const char kFolderWrong[] =
-    "指定されたフォルダが間違っています。\r\nインストールされたフォルダを再選択してください。";
+const char kFolderWrong[] = "指定されたフォルダが間違っています。";
 const char kGuardRunning[] =
     "VORANDEプログラムが既に実行されています。\r\nVORANDEプログラムを停止してください。";
 
@@ -94,14 +93,18 @@ TEST(ConsoleSettingsTest, RefusalsThatTheSettingsCause) {
     struct Case {
         const char* name;
         std::string settings;
-        const char* message;
+        std::string message;
     };
     TempDir dir;
     const test::InstallFolder install = test::makeInstallFolder(dir.path() / "install");
     const Case cases[] = {
         {"INSTALLPATH naming a missing folder",
-         "[VORANDE]\nINSTALLPATH=" + (dir.path() / "gone").string() + "\n", kFolderWrong},
-        {"INSTALLPATH of spaces only", "[VORANDE]\nINSTALLPATH=\"   \"\n", kFolderWrong},
+         "[VORANDE]\nINSTALLPATH=" + (dir.path() / "gone").string() + "\n",
+         // The message names the folder the settings gave.
+         std::string(kFolderWrong) + "\r\n設定ファイルのフォルダ：" + (dir.path() / "gone").string() +
+             "\r\nインストールされたフォルダを再選択してください。"},
+        {"INSTALLPATH of spaces only", "[VORANDE]\nINSTALLPATH=\"   \"\n",
+         std::string(kFolderWrong) + "\r\n設定ファイルにはフォルダの指定がありません。\r\n"},
         // The test program itself is the running analysis program.
         {"EXENAME of a running program",
          "[VORANDE]\nEXENAME=" + fs::path(runningProgramPath()).filename().string() +

@@ -9,6 +9,7 @@
 #ifndef _WIN32
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -545,7 +546,11 @@ TEST(BackupTest, ABackupThatCannotBeMadeRefusesTheRun) {
     ASSERT_EQ(messages.size(), 1u);
     const std::string head = "KSV_DTG.DBのバックアップを作成できませんでした。\r\n";
     EXPECT_EQ(messages[0].substr(0, head.size()), head);
-    EXPECT_NE(messages[0].find("copyFileMapped : -3"), std::string::npos) << messages[0];
+    // The step in plain words, and no name of the program's own.
+    EXPECT_NE(messages[0].find("\r\nこのフォルダにバックアップを作成できませんでした。\r\n"),
+              std::string::npos)
+        << messages[0];
+    EXPECT_EQ(messages[0].find("copy"), std::string::npos) << messages[0];
     EXPECT_EQ(form.lastReport().outcome, RunOutcome::BackupFailed);
     EXPECT_TRUE(form.lastReport().backupPath.empty());
     EXPECT_TRUE(readFile(install.ksv) == ksvBefore);
@@ -558,9 +563,69 @@ TEST(BackupTest, ABackupThatCannotBeMadeRefusesTheRun) {
     const nlohmann::json logged = nlohmann::json::parse(line);
     EXPECT_EQ(logged["outcome"], "backup-failed");
     ASSERT_TRUE(logged["error"].is_string()) << line;
-    EXPECT_NE(logged["error"].get<std::string>().find("copyFileMapped : -3"), std::string::npos)
+    EXPECT_NE(logged["error"].get<std::string>().find("copy -3"), std::string::npos)
         << line;
 }
+
+#ifndef _WIN32
+// A database folder the user may not write, with a KSV file the user may: the lock is taken, the
+// backup cannot be, and the message says so in plain words and what to do. Root writes any
+// folder, so under root the run is made in a child process as the unprivileged user 65534.
+TEST(BackupTest, AFolderTheUserMayNotWriteIsNamedWithWhatToDo) {
+    TempDir dir;
+    const test::InstallFolder install = test::makeInstallFolder(dir.path(), test::workRow(1, "w"));
+    const fs::path databases = install.root / "quilm_sqlite_db";
+    ::chmod(dir.path().c_str(), 0755);
+    ::chmod(install.ksv.c_str(), 0666);
+    ::chmod(databases.c_str(), 0555);
+    const std::optional<std::string> before = readFile(install.ksv);
+
+    int pipeFds[2];
+    ASSERT_EQ(::pipe(pipeFds), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(pipeFds[0]);
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) {
+            ::_exit(3);
+        }
+        RecordingView view;
+        RunController form(view, FormEnvironment{});
+        view.presetFolder(utf16(dir.str()));
+        form.startClicked();
+        const std::string message = view.messagesUtf8().empty() ? "" : view.messagesUtf8()[0];
+        (void)!::write(pipeFds[1], message.data(), message.size());
+        ::_exit(form.lastReport().outcome == RunOutcome::BackupFailed ? 0 : 1);
+    }
+    ::close(pipeFds[1]);
+    std::string message;
+    char buffer[512];
+    for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;) {
+        message.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(pipeFds[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ::chmod(databases.c_str(), 0755);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_NE(WEXITSTATUS(status), 3) << "could not become the unprivileged user";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << message;
+    const std::string head =
+        "KSV_DTG.DBのバックアップを作成できませんでした。\r\n"
+        "このフォルダにはバックアップを書き込む権限がありません。\r\n"
+        "エラー：";
+    EXPECT_EQ(message.rfind(head, 0), 0u) << message;
+    EXPECT_NE(message.find("\r\nフォルダ：" + databases.string() + "\r\n"
+                           "KSV_DTG.DBは変更されていません。\r\n"
+                           "管理者にフォルダへの書き込み権限を依頼するか、\r\n"
+                           "権限のあるユーザーで実行してください。"),
+              std::string::npos)
+        << message;
+    EXPECT_EQ(message.find("copy"), std::string::npos) << message;
+    EXPECT_TRUE(readFile(install.ksv) == before);
+    EXPECT_EQ(test::fileNames(databases), (std::vector<std::string>{"KSV_DTG.DB", "QUILM_DTG.DB"}));
+}
+#endif
 
 TEST(BackupTest, AMissingKsvFileIsNotCreatedByTheBackup) {
     TempDir dir;

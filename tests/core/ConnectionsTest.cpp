@@ -36,7 +36,8 @@ TEST(ConnectionsTest, AnInstallationFolderWithAJapaneseNameIsIntegrated) {
     const RunReport report = test::runStart(root, view);
 
     EXPECT_EQ(report.outcome, RunOutcome::Completed);
-    EXPECT_EQ(view.messagesUtf8(), std::vector<std::string>{"データの統合が完了しました。"});
+    EXPECT_EQ(test::outcomeLines(view.messagesUtf8()),
+              std::vector<std::string>{"データの統合が完了しました。"});
     EXPECT_EQ(test::queryRows(folder.ksv, "SELECT SEQ, WORK_NAME FROM TBL_WORK_INFO"),
               (Rows{{"1", "配送"}}));
 }

@@ -66,7 +66,8 @@ INSERT INTO TBL_FUEL_AMOUNT (SEQ, CAR_NAME) VALUES (3, 'old');
 
 TEST(IntegrationRunTest, AWholeRunCarriesEveryRowUnderTheRightKeys) {
     StartedRun run(kDtgRows, kKsvRows);
-    EXPECT_EQ(run.view.messagesUtf8(), std::vector<std::string>{"データの統合が完了しました。"});
+    EXPECT_EQ(test::outcomeLines(run.view.messagesUtf8()),
+              std::vector<std::string>{"データの統合が完了しました。"});
     EXPECT_EQ(run.report.outcome, RunOutcome::Completed);
 
     EXPECT_EQ(run.ksv("SELECT SEQ, G_THREAD, G_DEPTH, GROUP_NAME FROM TBL_GROUP_INFO ORDER BY SEQ"),
@@ -115,8 +116,9 @@ TEST(IntegrationRunTest, ASecondRunReusesGroupsDriversAndCarsAndAppendsTheRestAg
 
     EXPECT_EQ(view.questions(),
               std::vector<std::u16string>{u"QUILM_DTG.DBの作業 3件のうち 3件は、すでにKSV_DTG.DBに"
-                                          u"あります。統合すると重複します。続けますか？"});
-    EXPECT_EQ(view.messagesUtf8(), std::vector<std::string>{"データの統合が完了しました。"});
+                                          u"あります。\r\n統合すると重複します。続けますか？"});
+    EXPECT_EQ(test::outcomeLines(view.messagesUtf8()),
+              std::vector<std::string>{"データの統合が完了しました。"});
     EXPECT_EQ(first.ksv("SELECT count(*) FROM TBL_GROUP_INFO"), (Rows{{"3"}}));
     EXPECT_EQ(first.ksv("SELECT count(*) FROM TBL_DRIVER_INFO"), (Rows{{"2"}}));
     EXPECT_EQ(first.ksv("SELECT count(*) FROM TBL_CAR_INFO"), (Rows{{"3"}}));
@@ -155,7 +157,7 @@ TEST(IntegrationRunTest, FailedInsertsAreReportedAndTheOtherRowsCommitted) {
 TEST(IntegrationRunTest, ValuesCutToTheirFieldWidthAreReportedAsNotCarriedWhole) {
     StartedRun run("INSERT INTO TBL_WORK_INFO VALUES (1, '" + std::string(60, 'c') +
                    "', 'w', 'd');");
-    EXPECT_EQ(run.view.messagesUtf8(),
+    EXPECT_EQ(test::outcomeLines(run.view.messagesUtf8()),
               std::vector<std::string>{
                   "データの統合が完了しました。\r\n一部のデータを統合できませんでした。\r\n"
                   "TBL_WORK_INFO：1個の値が項目の長さで切り詰められました"});
@@ -417,7 +419,7 @@ TEST_P(ReadStopTest, AColumnThatIsNotFoundStopsTheReadOfItsTableOnly) {
     if (c.stopped) {
         EXPECT_NE(message.find("\r\n" + c.line), std::string::npos) << message;
     } else {
-        EXPECT_EQ(message, "データの統合が完了しました。");
+        EXPECT_EQ(test::outcomeLines(message), "データの統合が完了しました。");
     }
     EXPECT_EQ(run.ksv(c.check), c.expected);
 }

@@ -55,8 +55,9 @@ struct RefusalCase {
     std::string name;
     // Makes the KSV file unusable; answers what undoes it when the test ends (or nothing).
     std::function<std::function<void()>(const fs::path& ksv)> spoil;
-    std::string reason;  // the plain line after the first
-    std::string error;   // SQLite's error, the line after that
+    std::string reason;  // the plain line (or lines) after the first
+    std::string error;   // SQLite's own words, after "エラー："
+    std::string advice;  // the last line: what to do
     std::vector<std::string> statusTexts;
 };
 
@@ -82,7 +83,8 @@ TEST_P(KsvRefusalTest, RefusesBeforeAnythingIsCopied) {
     EXPECT_EQ(report.outcome, RunOutcome::BackupFailed);
     EXPECT_EQ(view.messagesUtf8(),
               std::vector<std::string>{"KSV_DTG.DBのバックアップを作成できませんでした。\r\n" +
-                                       c.reason + "\r\n" + c.error});
+                                       c.reason + "\r\nKSV_DTG.DBは変更されていません。\r\n" +
+                                       "エラー：" + c.error + "\r\n" + c.advice});
     std::vector<std::string> status;
     for (const std::u16string& text : view.statusTexts()) {
         status.push_back(test::utf8(text));
@@ -100,13 +102,14 @@ TEST_P(KsvRefusalTest, RefusesBeforeAnythingIsCopied) {
               (std::vector<std::string>{"KSV_DTG.DB", "QUILM_DTG.DB", "dtg-integrate.log"}))
         << "no backup, only the run's line in the log";
     EXPECT_TRUE(test::fileBytes(folder.ksv) == before);
-    // The log's line says why, as the message did.
+    // The log's line keeps SQLite's own error, for whoever looks into it.
     std::ifstream log(folder.root / "quilm_sqlite_db" / "dtg-integrate.log");
     std::string line;
     std::getline(log, line);
     const nlohmann::json logged = nlohmann::json::parse(line);
     EXPECT_EQ(logged["outcome"], "backup-failed");
-    EXPECT_EQ(logged["error"], c.reason + "\r\n" + c.error);
+    ASSERT_TRUE(logged["error"].is_string()) << line;
+    EXPECT_NE(logged["error"].get<std::string>().find(c.error), std::string::npos) << line;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -116,9 +119,8 @@ INSTANTIATE_TEST_SUITE_P(
                                       test::writeFile(ksv, std::string(4096, 'x'));
                                       return std::function<void()>();
                                   },
-                                  "データベースファイルが壊れているか、データベースではありません。"
-                                  "ファイルを確認してください。",
-                                  "UNKNOWN_ERROR[26]: file is not a database",
+                                  "データベースファイルが壊れているか、データベースではありません。",
+                                  "file is not a database", "ファイルを確認してください。",
                                   {}},
                       RefusalCase{
                           "LockedPastTheTimeOut",
@@ -130,9 +132,10 @@ INSTANTIATE_TEST_SUITE_P(
                               return std::function<void()>(
                                   [other] { other->execute("ROLLBACK;"); });
                           },
-                          "KSV_DTG.DBは他のプログラムが使用中です。そのプログラムを終了してから、"
-                          "もう一度実行してください。",
-                          "SQLITE_BUSY[5]: database is locked",
+                          // The time-out says that nothing was changed, and what to do.
+                          "他のプログラムがKSV_DTG.DBを使い続けているため、\r\n"
+                          "待っても統合を始められませんでした。",
+                          "database is locked", "そのプログラムを終了してから、もう一度実行してください。",
                           {"待機中（KSV_DTG.DBを他のプログラムが使用中）", ""}}),
     test::CaseName());
 
@@ -162,9 +165,9 @@ TEST(KsvLockTest, ALockReleasedWithinTheTimeOutIsWaitedFor) {
 
 const char kPermissionLines[] =
     "KSV_DTG.DBのバックアップを作成できませんでした。\r\n"
-    "KSV_DTG.DBに書き込む権限がありません。"
-    "管理者に書き込みの権限を依頼してください。\r\n"
-    "SQLITE_READONLY[8]: ";
+    "KSV_DTG.DBに書き込む権限がありません。\r\n"
+    "KSV_DTG.DBは変更されていません。\r\n"
+    "エラー：";
 
 #ifdef _WIN32
 // A file the program may only read. Wine run by root writes a file with the read-only attribute

@@ -100,8 +100,15 @@ TEST_P(StopTest, StopsRollsBackAndSaysNothingChanged) {
     EXPECT_EQ(report.outcome, RunOutcome::Stopped);
     EXPECT_EQ(exitStatusFor(report.outcome), 130);
     EXPECT_TRUE(report.rolledBack);
+    // A backup already made stays, and the message names it.
+    const std::string kept =
+        c.backupStays ? "\r\n作成したバックアップ（" +
+                            fs::path(test::utf8(report.backupPath)).filename().string() +
+                            "）は残っています。"
+                      : "";
     EXPECT_EQ(f.view.messagesUtf8(), std::vector<std::string>{"データの統合を中止しました。\r\n"
-                                                              "KSV_DTG.DBは変更されていません。"});
+                                                              "KSV_DTG.DBは変更されていません。" +
+                                                              kept});
     EXPECT_TRUE(test::fileBytes(folder.ksv) == before);
     // Nothing stayed written; what was read before the stop is still told.
     for (std::size_t i = 0; i < kTableCount; ++i) {
@@ -170,7 +177,7 @@ TEST_P(DuplicateQuestionTest, TheUserDecides) {
 
     EXPECT_EQ(f.view.questions(),
               std::vector<std::u16string>{u"QUILM_DTG.DBの作業 3件のうち 2件は、すでにKSV_DTG.DBに"
-                                          u"あります。統合すると重複します。続けますか？"});
+                                          u"あります。\r\n統合すると重複します。続けますか？"});
     const RunReport& report = f.form.lastReport();
     EXPECT_EQ(report.duplicateAnswer, std::optional<bool>(yes));
     if (yes) {

@@ -35,17 +35,17 @@ TEST(RunFrameTest, RefusalsShowTheirMessageAndOpenNothing) {
     const Case cases[] = {
         {"empty folder text",
          [](const fs::path&) { return std::u16string(); },
-         {"指定されたフォルダが間違っています。\r\nインストールされたフォルダを再選択してください"
-          "。"},
+         {"指定されたフォルダが間違っています。\r\n設定ファイルにはフォルダの指定がありません。\r\n"
+          "インストールされたフォルダを再選択してください。"},
          RunOutcome::Refused},
         {"spaces only",
          [](const fs::path&) { return std::u16string(u"   \t "); },
-         {"指定されたフォルダが間違っています。\r\nインストールされたフォルダを再選択してください"
-          "。"},
+         {"指定されたフォルダが間違っています。\r\n設定ファイルにはフォルダの指定がありません。\r\n"
+          "インストールされたフォルダを再選択してください。"},
          RunOutcome::Refused},
         {"no quilm_sqlite_db folder",
          [](const fs::path& root) { return utf16(root.string()); },
-         {"QUILM_DTG.DBは存在しません。\r\n{dtg}"},
+         {"QUILM_DTG.DBは存在しません。\r\n{dtg}\r\n{pick}"},
          RunOutcome::Refused},
         {"the database folder itself picked",
          [](const fs::path& root) {
@@ -54,7 +54,7 @@ TEST(RunFrameTest, RefusalsShowTheirMessageAndOpenNothing) {
          },
          {"QUILM_DTG.DBは存在しません。\r\n"
           "{root}{/}quilm_sqlite_db{/}{/}quilm_sqlite_db{/}QUILM_DTG.DB\r\n"
-          "quilm_sqlite_db を含むフォルダを選択してください。"},
+          "quilm_sqlite_db ではなく、その一つ上のフォルダを選択してください。"},
          RunOutcome::Refused},
         {"DTG file missing",
          [](const fs::path& root) {
@@ -62,7 +62,7 @@ TEST(RunFrameTest, RefusalsShowTheirMessageAndOpenNothing) {
              test::createDatabase(root / "quilm_sqlite_db" / "KSV_DTG.DB");
              return utf16(root.string());
          },
-         {"QUILM_DTG.DBは存在しません。\r\n{dtg}"},
+         {"QUILM_DTG.DBは存在しません。\r\n{dtg}\r\n{pick}"},
          RunOutcome::Refused},
         {"KSV file missing",
          [](const fs::path& root) {
@@ -70,7 +70,7 @@ TEST(RunFrameTest, RefusalsShowTheirMessageAndOpenNothing) {
              test::createDatabase(root / "quilm_sqlite_db" / "QUILM_DTG.DB");
              return utf16(root.string());
          },
-         {"KSV_DTG.DBは存在しません。\r\n{ksv}"},
+         {"KSV_DTG.DBは存在しません。\r\n{ksv}\r\n{pick}"},
          RunOutcome::Refused},
         {"DTG path is a directory",
          [](const fs::path& root) {
@@ -78,7 +78,7 @@ TEST(RunFrameTest, RefusalsShowTheirMessageAndOpenNothing) {
              test::createDatabase(root / "quilm_sqlite_db" / "KSV_DTG.DB");
              return utf16(root.string());
          },
-         {"QUILM_DTG.DBは存在しません。\r\n{dtg}"},
+         {"QUILM_DTG.DBは存在しません。\r\n{dtg}\r\n{pick}"},
          RunOutcome::Refused},
     };
     // The messages name the path that was looked at.
@@ -88,6 +88,7 @@ TEST(RunFrameTest, RefusalsShowTheirMessageAndOpenNothing) {
             {"{ksv}", (root / "quilm_sqlite_db" / "KSV_DTG.DB").string()},
             {"{root}", root.string()},
             {"{/}", kSeparator},
+            {"{pick}", "quilm_sqlite_db を含むフォルダを選択してください。"},
         };
         for (const auto& [name, value] : names) {
             for (std::size_t at = text.find(name); at != std::string::npos;
@@ -121,7 +122,8 @@ TEST(RunFrameTest, TwoDatabasesCompleteAndAreClosedAgain) {
     // Surrounding spaces and a trailing tab are trimmed away.
     view.presetFolder(u"  " + utf16(dir.str()) + u"\t");
     form.startClicked();
-    EXPECT_EQ(view.messagesUtf8(), std::vector<std::string>{"データの統合が完了しました。"});
+    EXPECT_EQ(test::outcomeLines(view.messagesUtf8()),
+              std::vector<std::string>{"データの統合が完了しました。"});
     EXPECT_EQ(form.lastReport().outcome, RunOutcome::Completed);
 }
 
@@ -151,8 +153,10 @@ TEST(RunFrameTest, DtgDatabaseThatCannotOpenShowsOnlyItsOwnMessage) {
     view.presetFolder(utf16(dir.str()));
     form.startClicked();
     EXPECT_EQ(view.messagesUtf8(),
-              std::vector<std::string>{"DTG e.errorCode() : 14, e.errorMessage() : "
-                                       "SQLITE_CANTOPEN[14]: unable to open database file \r\n"});
+              std::vector<std::string>{"QUILM_DTG.DBを開けませんでした。\r\n"
+                                       "エラー：unable to open database file\r\n"
+                                       "QUILM_DTG.DBを読む権限がありません。\r\n"
+                                       "管理者に読み取りの権限を依頼してください。"});
     EXPECT_EQ(form.lastReport().outcome, RunOutcome::OpenFailed);
 }
 #else
@@ -177,8 +181,10 @@ TEST(RunFrameTest, DtgDatabaseThatCannotOpenShowsOnlyItsOwnMessage) {
     view.presetFolder(utf16(root.string()));
     form.startClicked();
     EXPECT_EQ(view.messagesUtf8(),
-              std::vector<std::string>{"DTG e.errorCode() : 14, e.errorMessage() : "
-                                       "SQLITE_CANTOPEN[14]: unable to open database file \r\n"});
+              std::vector<std::string>{"QUILM_DTG.DBを開けませんでした。\r\n"
+                                       "エラー：unable to open database file\r\n"
+                                       "QUILM_DTG.DBを読む権限がありません。\r\n"
+                                       "管理者に読み取りの権限を依頼してください。"});
     EXPECT_EQ(form.lastReport().outcome, RunOutcome::OpenFailed);
 }
 #endif

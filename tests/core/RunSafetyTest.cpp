@@ -57,7 +57,7 @@ TEST(RunSafetyTest, AFullDiskInTheMiddleOfATableStopsTheRunAndChangesNothing) {
                             0),
               0u)
         << message;
-    EXPECT_NE(message.find("\r\nディスクの空き容量が足りません。空き容量を増やしてから、"
+    EXPECT_NE(message.find("\r\nディスクの空き容量が足りません。\r\n空き容量を増やしてから、"
                            "もう一度実行してください。\r\nバックアップ："),
               std::string::npos)
         << message;
@@ -91,7 +91,7 @@ TEST_P(KeyRangeTest, AKeyPastTheTopRefusesTheRun) {
     EXPECT_EQ(report.outcome, RunOutcome::Refused);
     EXPECT_EQ(view.messagesUtf8(),
               std::vector<std::string>{
-                  "KSV_DTG.DBのキーが上限（2147483647）を超えるため、データを統合できません。\r\n"
+                  "KSV_DTG.DBのキーが上限（2147483647）を超えるため、\r\nデータを統合できません。\r\n"
                   "KSV_DTG.DBは変更されていません。\r\nキー：" +
                   c.key});
     EXPECT_TRUE(test::fileBytes(folder.ksv) == before);
@@ -170,7 +170,7 @@ TEST_P(ChangedValueTest, IsCountedInItsTableAndReported) {
     }
     EXPECT_EQ(run.report.outcome, RunOutcome::CompletedWithLosses);
     ASSERT_EQ(run.view.messages().size(), 1u);
-    EXPECT_EQ(run.view.messagesUtf8()[0],
+    EXPECT_EQ(test::outcomeLines(run.view.messagesUtf8()[0]),
               "データの統合が完了しました。\r\n一部のデータを統合できませんでした。\r\n" +
                   std::string(tableName(c.table)) + "：1個の値が読み込みの規則で変更されました");
 }

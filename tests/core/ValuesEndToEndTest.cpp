@@ -232,7 +232,8 @@ TEST_P(TableRowTest, TheDtgRowArrivesInTheKsvTable) {
 
     EXPECT_EQ(run.ksv(c.readBack), c.expected);
     EXPECT_EQ(run.report.outcome, RunOutcome::Completed);
-    EXPECT_EQ(run.view.messagesUtf8(), std::vector<std::string>{"データの統合が完了しました。"});
+    EXPECT_EQ(test::outcomeLines(run.view.messagesUtf8()),
+              std::vector<std::string>{"データの統合が完了しました。"});
     const TableReport& table = run.report.table(c.table);
     EXPECT_EQ(table.dtg.rowsRead, 1);
     EXPECT_EQ(table.dtg.valuesCut, 0);

@@ -195,7 +195,8 @@ TEST(WindowStart, RunsTheIntegrationAndEndsWithTheCompletionMessage) {
 
     const std::vector<QString> messages = f.boxes->messages();
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_TRUE(messages[0].startsWith(QStringLiteral("データの統合が完了しました。")));
+    EXPECT_TRUE(messages[0].startsWith(QStringLiteral("データの統合が完了しました。\r\n作業 ")))
+        << messages[0].toStdString();
     for (const auto& box : f.boxes->boxes) {
         EXPECT_FALSE(box.error) << box.text.toStdString();
         EXPECT_EQ(box.title, QStringLiteral("quilm アラーム"));
@@ -229,8 +230,7 @@ TEST(WindowStart, RefusesWithTheMessageOfWhatIsMissing) {
     };
     const Case cases[] = {
         {"empty folder text", false,
-         u"指定されたフォルダが間違っています。\r\nインストールされたフォルダを再選択してください"
-         u"。"},
+         u"指定されたフォルダが間違っています。\r\n"},
         {"folder without databases", true, u"QUILM_DTG.DBは存在しません。"},
     };
     for (const Case& c : cases) {

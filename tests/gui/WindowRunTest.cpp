@@ -41,6 +41,22 @@ const QString kStopped =
     QStringLiteral("データの統合を中止しました。\r\nKSV_DTG.DBは変更されていません。");
 const QString kCompleted = QStringLiteral("データの統合が完了しました。");
 
+// The messages without what varies from run to run: the lines after the first of a completed
+// run (rows written, backup, run log) and the backup a stopped run keeps.
+std::vector<QString> outcomes(const std::vector<QString>& messages) {
+    std::vector<QString> kept;
+    for (QString message : messages) {
+        for (const QString& tail :
+             {QStringLiteral("\r\n作業 "), QStringLiteral("\r\n作成したバックアップ（")}) {
+            if (const qsizetype at = message.indexOf(tail); at >= 0) {
+                message.truncate(at);
+            }
+        }
+        kept.push_back(message);
+    }
+    return kept;
+}
+
 QPushButton* button(MainWindow& window, const char* name) {
     return window.findChild<QPushButton*>(QString::fromLatin1(name));
 }
@@ -140,7 +156,7 @@ TEST(WindowRun, RunsOnAWorkerWhileTheWindowKeepsDrawing) {
     EXPECT_GT(ticks, 2);
     EXPECT_GT(paintsWhileRunning, 0);
     EXPECT_TRUE(sawRows);
-    ASSERT_EQ(f.boxes->messages(), std::vector<QString>{kCompleted});
+    ASSERT_EQ(outcomes(f.boxes->messages()), std::vector<QString>{kCompleted});
     EXPECT_EQ(f.ksvLocations(), kManyLocations);
     EXPECT_EQ(button(*f.window, "btnSearchStart")->text(), QStringLiteral("スタート"));
     EXPECT_TRUE(button(*f.window, "btnKsvInstallFile")->isEnabled());
@@ -163,7 +179,7 @@ TEST(WindowStop, YesStopsTheRunAndLeavesTheKsvDatabaseAsItWas) {
         }
     }));
     ASSERT_TRUE(clicked);
-    EXPECT_EQ(f.boxes->messages(), (std::vector<QString>{kStopQuestion, kStopped}));
+    EXPECT_EQ(outcomes(f.boxes->messages()), (std::vector<QString>{kStopQuestion, kStopped}));
     EXPECT_TRUE(fileBytes(f.install.ksv) == f.ksvBefore) << "the run is rolled back";
     EXPECT_EQ(f.window->controller().lastReport().outcome, RunOutcome::Stopped);
     EXPECT_EQ(button(*f.window, "btnSearchStart")->text(), QStringLiteral("スタート"));
@@ -185,7 +201,7 @@ TEST(WindowStop, NoLetsTheRunGoOnToItsEnd) {
         }
     }));
     ASSERT_TRUE(clicked);
-    EXPECT_EQ(f.boxes->messages(), (std::vector<QString>{kStopQuestion, kCompleted}));
+    EXPECT_EQ(outcomes(f.boxes->messages()), (std::vector<QString>{kStopQuestion, kCompleted}));
     EXPECT_EQ(f.ksvLocations(), kManyLocations);
     EXPECT_EQ(f.window->controller().lastReport().outcome, RunOutcome::Completed);
     f.window->hide();
@@ -208,7 +224,8 @@ TEST(WindowClose, DuringARunAsksThenClosesOnceTheStoppedRunHasEnded) {
     // The window goes as the run has ended.
     QCoreApplication::processEvents();
     EXPECT_EQ(closeAnswers, (std::vector<bool>{false, false}));
-    EXPECT_EQ(f.boxes->messages(), (std::vector<QString>{kStopQuestion, kStopQuestion, kStopped}));
+    EXPECT_EQ(outcomes(f.boxes->messages()),
+              (std::vector<QString>{kStopQuestion, kStopQuestion, kStopped}));
     EXPECT_TRUE(visibleWhenStopped) << "the stopped message is shown before the window goes";
     EXPECT_FALSE(f.window->isVisible());
     EXPECT_TRUE(fileBytes(f.install.ksv) == f.ksvBefore);
@@ -318,9 +335,9 @@ TEST(WindowDuplicates, TheQuestionIsAnsweredBothWays) {
         ASSERT_FALSE(messages.empty());
         EXPECT_EQ(messages[0],
                   QStringLiteral("QUILM_DTG.DBの作業 2件のうち 1件は、すでにKSV_DTG.DBにあります。"
-                                 "統合すると重複します。続けますか？"));
+                                 "\r\n統合すると重複します。続けますか？"));
         if (c.yes) {
-            EXPECT_EQ(messages, (std::vector<QString>{messages[0], kCompleted}));
+            EXPECT_EQ(outcomes(messages), (std::vector<QString>{messages[0], kCompleted}));
             EXPECT_EQ(queryValue(install.ksv, "SELECT COUNT(*) FROM TBL_WORK_INFO"), "3");
         } else {
             EXPECT_EQ(messages.size(), 1u);

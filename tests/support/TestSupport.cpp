@@ -110,6 +110,19 @@ std::u16string utf16(const std::string& text) {
     return fromUtf8(text);
 }
 
+std::string outcomeLines(const std::string& message) {
+    const std::size_t rows = message.find("\r\n作業 ");
+    return rows == std::string::npos ? message : message.substr(0, rows);
+}
+
+std::vector<std::string> outcomeLines(const std::vector<std::string>& messages) {
+    std::vector<std::string> lines;
+    for (const std::string& message : messages) {
+        lines.push_back(outcomeLines(message));
+    }
+    return lines;
+}
+
 void RecordingView::record(Call call) {
     {
         const std::lock_guard<std::mutex> lock(mutex);

@@ -70,6 +70,11 @@ std::string queryValue(const std::filesystem::path& file, const std::string& sql
 std::string utf8(const std::u16string& text);
 std::u16string utf16(const std::string& text);
 
+// A message without the lines that close a completed run ("作業 N件、位置情報 M行を書き込みました。"
+// and what follows: the total, the backup and the run log), which vary from run to run.
+std::string outcomeLines(const std::string& message);
+std::vector<std::string> outcomeLines(const std::vector<std::string>& messages);
+
 // A front end that records every call, in order, and answers the questions and the folder
 // dialog from queues. Safe from the run's threads; read `calls` once the run has ended.
 class RecordingView : public FrontEnd {

@@ -183,7 +183,7 @@ TEST(WindowStart, RunsTheIntegrationAndEndsWithTheCompletionMessage) {
 
     const std::vector<std::u16string> messages = f.boxes->messages();
     ASSERT_EQ(messages.size(), 2u);
-    EXPECT_EQ(messages[0], u"データの統合が完了しました。");
+    EXPECT_EQ(messages[0].rfind(u"データの統合が完了しました。\r\n作業 ", 0), 0u) << utf8(messages[0]);
     EXPECT_EQ(messages[1], u"データの統合を中止しますか？");
     for (const auto& box : f.boxes->boxes) {
         EXPECT_FALSE(box.error) << utf8(box.text);
@@ -217,7 +217,9 @@ TEST(WindowStart, IntegratesTheFixtureRowsIntoTheKsvDatabase) {
     f.window->setFolderText(install.root.u16string());
     click(control(*f.window, kBtnSearchStart));
     ASSERT_TRUE(waitForRun(*f.window));
-    EXPECT_EQ(f.boxes->messages(), std::vector<std::u16string>{u"データの統合が完了しました。"});
+    ASSERT_EQ(f.boxes->messages().size(), 1u);
+    EXPECT_EQ(f.boxes->messages()[0].rfind(u"データの統合が完了しました。\r\n作業 1件、", 0), 0u)
+        << utf8(f.boxes->messages()[0]);
     // The DTG work follows the KSV's work 5, and everything that names it follows it.
     EXPECT_EQ(dtg::test::queryRows(install.ksv, "SELECT SEQ FROM TBL_WORK_INFO ORDER BY SEQ"),
               (dtg::test::Rows{{"5"}, {"6"}}));
@@ -255,8 +257,7 @@ INSTANTIATE_TEST_SUITE_P(
     Missing, WindowStartRefusal,
     ::testing::Values(
         RefusalCase{"empty_folder_text", false,
-                    u"指定されたフォルダが間違っています。\r\nインストールされたフォルダを再選択し"
-                    u"てください。"},
+                    u"指定されたフォルダが間違っています。\r\n"},
         RefusalCase{"folder_without_databases", true, u"QUILM_DTG.DBは存在しません。\r\n"}),
     CaseName());
 

@@ -34,6 +34,21 @@ const std::u16string kStopQuestion = u"データの統合を中止しますか�
 const std::u16string kStopped = u"データの統合を中止しました。\r\nKSV_DTG.DBは変更されていません。";
 const std::u16string kCompleted = u"データの統合が完了しました。";
 
+// The messages without what varies from run to run: the lines after the first of a completed
+// run (rows written, backup, run log) and the backup a stopped run keeps.
+std::vector<std::u16string> outcomes(const std::vector<std::u16string>& messages) {
+    std::vector<std::u16string> kept;
+    for (std::u16string message : messages) {
+        for (const std::u16string tail : {u"\r\n作業 ", u"\r\n作成したバックアップ（"}) {
+            if (const std::size_t at = message.find(tail); at != std::u16string::npos) {
+                message.resize(at);
+            }
+        }
+        kept.push_back(message);
+    }
+    return kept;
+}
+
 // A shown window on an installation folder with a long location log.
 struct RunFixture : WindowFixture {
     InstallFolder install;
@@ -117,7 +132,7 @@ TEST(WindowRun, RunsOnAWorkerWhileTheWindowKeepsAnswering) {
     EXPECT_GT(positionsWhileRunning, 0);
     // The bar is redrawn at most about 30 times a second, however fast the rows go.
     EXPECT_LE(positions, elapsedMs / 33 + 4) << positions << " positions in " << elapsedMs << " ms";
-    EXPECT_EQ(f.boxes->messages(), std::vector<std::u16string>{kCompleted});
+    EXPECT_EQ(outcomes(f.boxes->messages()), std::vector<std::u16string>{kCompleted});
     EXPECT_EQ(f.ksvLocations(), kManyLocations);
     EXPECT_EQ(textOf(f.start()), u"スタート");
     EXPECT_TRUE(::IsWindowEnabled(control(*f.window, kBtnKsvInstallFile)));
@@ -154,11 +169,13 @@ TEST_P(WindowStop, SecondStartAsksAndTheAnswerDecides) {
     EXPECT_EQ(textOf(f.start()), u"スタート");
     EXPECT_TRUE(::IsWindowVisible(f.hwnd()));
     if (yes) {
-        EXPECT_EQ(f.boxes->messages(), (std::vector<std::u16string>{kStopQuestion, kStopped}));
+        EXPECT_EQ(outcomes(f.boxes->messages()),
+                  (std::vector<std::u16string>{kStopQuestion, kStopped}));
         EXPECT_TRUE(fileBytes(f.install.ksv) == f.ksvBefore) << "the run is rolled back";
         EXPECT_EQ(f.window->form().lastReport().outcome, RunOutcome::Stopped);
     } else {
-        EXPECT_EQ(f.boxes->messages(), (std::vector<std::u16string>{kStopQuestion, kCompleted}));
+        EXPECT_EQ(outcomes(f.boxes->messages()),
+                  (std::vector<std::u16string>{kStopQuestion, kCompleted}));
         EXPECT_EQ(f.ksvLocations(), kManyLocations);
         EXPECT_EQ(f.window->form().lastReport().outcome, RunOutcome::Completed);
     }
@@ -188,7 +205,7 @@ TEST(WindowClose, DuringARunAsksThenClosesOnceTheStoppedRunHasEnded) {
     }));
     processEvents();
     EXPECT_EQ(closes, 2);
-    EXPECT_EQ(f.boxes->messages(),
+    EXPECT_EQ(outcomes(f.boxes->messages()),
               (std::vector<std::u16string>{kStopQuestion, kStopQuestion, kStopped}));
     EXPECT_TRUE(visibleWhenStopped) << "the stopped message is shown before the window goes";
     EXPECT_FALSE(::IsWindowVisible(f.hwnd()));
@@ -318,9 +335,9 @@ TEST_P(WindowDuplicates, TheQuestionIsTheUsersToAnswer) {
     ASSERT_FALSE(messages.empty());
     EXPECT_EQ(messages[0],
               u"QUILM_DTG.DBの作業 2件のうち 1件は、すでにKSV_DTG.DBにあります。"
-              u"統合すると重複します。続けますか？");
+              u"\r\n統合すると重複します。続けますか？");
     if (yes) {
-        EXPECT_EQ(messages, (std::vector<std::u16string>{messages[0], kCompleted}));
+        EXPECT_EQ(outcomes(messages), (std::vector<std::u16string>{messages[0], kCompleted}));
         EXPECT_EQ(queryValue(install.ksv, "SELECT COUNT(*) FROM TBL_WORK_INFO"), "3");
     } else {
         EXPECT_EQ(messages.size(), 1u);

@@ -18,35 +18,32 @@ bool nameTaken(const std::string& path) {
     return ::lstat(path.c_str(), &info) == 0 || errno != ENOENT;
 }
 
-std::string flushAndClose(UniqueFile& copy) {
+int flushAndClose(UniqueFile& copy) {
     if (::fsync(copy.get()) != 0) {
-        return "fsync : " + systemErrorText(errno);
+        return errno;
     }
-    if (const int error = copy.close(); error != 0) {
-        return "close : " + systemErrorText(error);
-    }
-    return {};
+    return copy.close();
 }
 
 // A link, unlike a rename, never replaces a file that appeared under that name in the meantime.
-Naming nameWithoutReplacing(const std::string& from, const std::string& to, std::string& reason) {
+Naming nameWithoutReplacing(const std::string& from, const std::string& to, int& error) {
     if (::link(from.c_str(), to.c_str()) != 0) {
         if (errno == EEXIST) {
             return Naming::Taken;
         }
-        reason = "link : " + systemErrorText(errno);
+        error = errno;
         return Naming::Failed;
     }
     ::unlink(from.c_str());
     return Naming::Named;
 }
 
-std::string flushFolder(const std::string& folder) {
+int flushFolder(const std::string& folder) {
     const UniqueFile folderFd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!folderFd.valid() || ::fsync(folderFd.get()) != 0) {
-        return "fsync " + folder + " : " + systemErrorText(errno);
+        return errno;
     }
-    return {};
+    return 0;
 }
 
 void removeFile(const std::string& path) noexcept {

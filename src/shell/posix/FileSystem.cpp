@@ -59,4 +59,22 @@ std::string systemErrorText(int error) {
     return std::generic_category().message(error);
 }
 
+FileErrorKind fileErrorKind(int error) {
+    switch (error) {
+        case EACCES:
+        case EPERM:
+        case EROFS:
+            return FileErrorKind::NoPermission;
+        case ENOSPC:
+        case EDQUOT:
+        case EFBIG:
+            return FileErrorKind::DiskFull;
+        case ETXTBSY:
+        case EBUSY:
+            return FileErrorKind::InUse;
+        default:
+            return FileErrorKind::Other;
+    }
+}
+
 }  // namespace dtg

@@ -17,33 +17,30 @@ bool nameTaken(const std::string& path) {
     return error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND;
 }
 
-std::string flushAndClose(UniqueFile& copy) {
+int flushAndClose(UniqueFile& copy) {
     if (::FlushFileBuffers(copy.get()) == 0) {
-        return "FlushFileBuffers : " + systemErrorText(static_cast<int>(::GetLastError()));
+        return static_cast<int>(::GetLastError());
     }
-    if (const int error = copy.close(); error != 0) {
-        return "CloseHandle : " + systemErrorText(error);
-    }
-    return {};
+    return copy.close();
 }
 
 // Without MOVEFILE_REPLACE_EXISTING the move never replaces a file that appeared under that name
 // in the meantime; MOVEFILE_WRITE_THROUGH returns once the new name is on the disk.
-Naming nameWithoutReplacing(const std::string& from, const std::string& to, std::string& reason) {
+Naming nameWithoutReplacing(const std::string& from, const std::string& to, int& error) {
     if (::MoveFileExW(win32::wideFromUtf8(from).c_str(), win32::wideFromUtf8(to).c_str(),
                       MOVEFILE_WRITE_THROUGH) != 0) {
         return Naming::Named;
     }
-    const DWORD error = ::GetLastError();
-    if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS) {
+    const DWORD moveError = ::GetLastError();
+    if (moveError == ERROR_ALREADY_EXISTS || moveError == ERROR_FILE_EXISTS) {
         return Naming::Taken;
     }
-    reason = "MoveFileExW : " + systemErrorText(static_cast<int>(error));
+    error = static_cast<int>(moveError);
     return Naming::Failed;
 }
 
-std::string flushFolder(const std::string&) {
-    return {};
+int flushFolder(const std::string&) {
+    return 0;
 }
 
 void removeFile(const std::string& path) noexcept {

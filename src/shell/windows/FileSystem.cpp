@@ -78,4 +78,21 @@ std::string systemErrorText(int error) {
     return win32::errorText(static_cast<unsigned long>(error));
 }
 
+FileErrorKind fileErrorKind(int error) {
+    switch (static_cast<DWORD>(error)) {
+        case ERROR_ACCESS_DENIED:
+        case ERROR_WRITE_PROTECT:
+        case ERROR_PRIVILEGE_NOT_HELD:
+            return FileErrorKind::NoPermission;
+        case ERROR_DISK_FULL:
+        case ERROR_HANDLE_DISK_FULL:
+            return FileErrorKind::DiskFull;
+        case ERROR_SHARING_VIOLATION:
+        case ERROR_LOCK_VIOLATION:
+            return FileErrorKind::InUse;
+        default:
+            return FileErrorKind::Other;
+    }
+}
+
 }  // namespace dtg

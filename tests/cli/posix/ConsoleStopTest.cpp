@@ -138,7 +138,8 @@ TEST_P(ConsoleStopTest, ASignalDuringALargeTableRollsBackAndExitsWithItsStatus) 
 
     EXPECT_EQ(run.exitStatus, GetParam().exitStatus) << run.err;
     EXPECT_NE(run.err.find("TBL_LOG_LOCATION: not finished"), std::string::npos) << run.err;
-    EXPECT_NE(run.err.find("データの統合を中止しました。\r\nKSV_DTG.DBは変更されていません。\n"),
+    EXPECT_NE(run.err.find("データの統合を中止しました。\r\nKSV_DTG.DBは変更されていません。\r\n"
+                           "作成したバックアップ（KSV_DTG_"),
               std::string::npos)
         << run.err;
     EXPECT_EQ(test::fileBytes(site.ksv), ksvBefore);

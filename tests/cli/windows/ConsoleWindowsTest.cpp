@@ -165,9 +165,12 @@ TEST_P(ConsoleProgramTest, TakesAJapaneseFolderAndWritesUtf8ToPipes) {
 
 INSTANTIATE_TEST_SUITE_P(
     Runs, ConsoleProgramTest,
-    ::testing::Values(ProgramCase{"Integrated", true, 0, "データの統合が完了しました。\n", "yes"},
+    ::testing::Values(ProgramCase{"Integrated", true, 0,
+                                  "データの統合が完了しました。\r\n作業 1件、位置情報 0行を書き込みました。"
+                                  "\r\n", "yes"},
                       ProgramCase{"Refused", false, 2,
-                                  "QUILM_DTG.DBは存在しません。\r\n{db}\\QUILM_DTG.DB\n", ""}),
+                                  "QUILM_DTG.DBは存在しません。\r\n{db}\\QUILM_DTG.DB\r\n"
+                                  "quilm_sqlite_db を含むフォルダを選択してください。\n", ""}),
     test::CaseName());
 
 // Ctrl-C comes to every program of the console, this test program too, on a thread of the
@@ -210,8 +213,13 @@ TEST(ConsoleCtrlCTest, StopsTheRunRollsBackAndGivesStatus130) {
     ASSERT_TRUE(sent);
     EXPECT_EQ(form.lastReport().outcome, RunOutcome::Stopped);
     EXPECT_EQ(form.lastReport().exitStatus(), kExitStoppedByInterrupt);
-    EXPECT_EQ(view.messagesUtf8().back(),
-              "データの統合を中止しました。\r\nKSV_DTG.DBは変更されていません。");
+    // The backup made before the stop stays, and is named.
+    EXPECT_EQ(view.messagesUtf8().back().rfind(
+                  "データの統合を中止しました。\r\nKSV_DTG.DBは変更されていません。\r\n"
+                  "作成したバックアップ（KSV_DTG_",
+                  0),
+              0u)
+        << view.messagesUtf8().back();
     EXPECT_TRUE(test::fileBytes(folder.ksv) == before) << "rolled back";
 }
 

@@ -1,0 +1,324 @@
+#include "run/RunMessages.h"
+
+#include <string>
+#include <string_view>
+
+#include "model/Text.h"
+#include "run/Messages.h"
+#include "run/RunStatus.h"
+
+namespace dtg {
+
+namespace {
+
+constexpr char16_t kNewLine[] = u"\r\n";
+
+// SQLite's primary result codes that the messages tell apart.
+
+std::u16string countText(int64_t count) {
+    return fromUtf8(std::to_string(count));
+}
+
+void appendLine(std::u16string& text, std::u16string_view line) {
+    if (!text.empty()) {
+        text += kNewLine;
+    }
+    text += line;
+}
+
+// The file name of a path: what follows its last '/' or '\' (a backup path comes from either
+// system).
+std::u16string fileNameOf(std::u16string_view path) {
+    const std::size_t slash = path.find_last_of(u"/\\");
+    return std::u16string(slash == std::u16string_view::npos ? path : path.substr(slash + 1));
+}
+
+// Adds one problem to a table's line ("NAME：first、second"), with its detail in brackets.
+void appendProblem(std::u16string& line, const std::u16string& problem,
+                   const std::string& detail = {}) {
+    if (line.back() != msg::kLineNameEnd[0]) {
+        line += msg::kProblemSeparator;
+    }
+    line += problem;
+    if (!detail.empty()) {
+        line += msg::kDetailOpen + fromUtf8(detail) + msg::kDetailClose;
+    }
+}
+
+void appendReadProblems(std::u16string& line, const ReadStats& stats, bool countChanges) {
+    if (stats.stoppedEarly) {
+        appendProblem(line,
+                      msg::kReadStoppedBefore + countText(stats.rowsRead) + msg::kReadStoppedAfter,
+                      stats.stopReason);
+    }
+    if (stats.valuesCut > 0) {
+        appendProblem(line, countText(stats.valuesCut) + msg::kValuesCut);
+    }
+    if (stats.valuesChanged > 0 && countChanges) {
+        appendProblem(line, countText(stats.valuesChanged) + msg::kValuesChanged);
+    }
+}
+
+// "一部のデータを統合できませんでした。" and one line per table that was not carried whole.
+void appendLosses(std::u16string& text, const RunReport& report) {
+    appendLine(text, msg::kSomeNotIntegrated);
+    for (std::size_t i = 0; i < kTableCount; ++i) {
+        const TableReport& t = report.tables[i];
+        if (!t.hasLosses()) {
+            continue;
+        }
+        std::u16string line = fromUtf8(tableName(static_cast<TableId>(i))) + msg::kLineNameEnd;
+        if (t.failed > 0) {
+            appendProblem(line, countText(t.failed) + msg::kWritesFailed, t.firstWriteError);
+        }
+        if (t.notReconciled > 0) {
+            appendProblem(line, countText(t.notReconciled) + msg::kNotReconciled);
+        }
+        appendReadProblems(line, t.dtg, true);
+        appendLine(text, line);
+    }
+    for (std::size_t i = 0; i < kKsvTableCount; ++i) {
+        if (!readHasLosses(report.ksv[i])) {
+            continue;
+        }
+        std::u16string line = msg::kKsvLinePrefix +
+                              fromUtf8(ksvTableName(static_cast<KsvTableId>(i))) +
+                              msg::kLineNameEnd;
+        appendReadProblems(line, report.ksv[i], false);
+        appendLine(text, line);
+    }
+}
+
+// Cause and action of the advice for `code`, each on its own line.
+void appendAdvice(std::u16string& text, const Advice& advice) {
+    appendLine(text, advice.cause);
+    appendLine(text, advice.action);
+}
+
+void appendError(std::u16string& text, const std::string& error) {
+    const std::string plain = plainErrorText(error);
+    if (!plain.empty()) {
+        appendLine(text, msg::kErrorLabel + fromUtf8(plain));
+    }
+}
+
+bool isPermissionCode(int32_t code) {
+    return code == kSqlitePerm || code == kSqliteReadOnly || code == kSqliteAuth;
+}
+
+}  // namespace
+
+std::string plainErrorText(const std::string& error) {
+    // "NAME[code]: words", as SqliteException formats it; anything else is kept whole.
+    const std::size_t open = error.find('[');
+    const std::size_t close = error.find("]: ");
+    if (open == std::string::npos || close == std::string::npos || open == 0 || close < open) {
+        return error;
+    }
+    for (std::size_t i = 0; i < open; ++i) {
+        const char c = error[i];
+        if (!((c >= 'A' && c <= 'Z') || c == '_')) {
+            return error;
+        }
+    }
+    return error.substr(close + 3);
+}
+
+std::u16string completionMessage(const RunReport& report, const std::u16string& logPath) {
+    std::u16string text = msg::kCompleted;
+    if (report.hasLosses()) {
+        appendLosses(text, report);
+    }
+    int64_t total = 0;
+    for (const TableReport& t : report.tables) {
+        total += t.written;
+    }
+    appendLine(text, msg::kWrittenWorks + groupedNumber(report.table(TableId::Work).written) +
+                         msg::kWrittenWorksUnit +
+                         groupedNumber(report.table(TableId::Location).written) +
+                         msg::kWrittenRowsEnd);
+    appendLine(text, msg::kWrittenTotal + groupedNumber(total) + msg::kWrittenTotalEnd);
+    if (!report.backupPath.empty()) {
+        appendLine(text, msg::kBackupLabel + fileNameOf(report.backupPath));
+    }
+    if (!logPath.empty()) {
+        appendLine(text, msg::kRunLogLabel + logPath);
+    }
+    return text;
+}
+
+std::u16string stoppedMessage(const RunReport& report) {
+    std::u16string text = msg::kStopped;
+    if (!report.backupPath.empty()) {
+        appendLine(text,
+                   msg::kBackupKeptBefore + fileNameOf(report.backupPath) + msg::kBackupKeptAfter);
+    }
+    return text;
+}
+
+std::optional<Advice> adviceFor(int32_t code) {
+    switch (code) {
+        case kSqliteFull:
+            return Advice{msg::kCauseDiskFull, msg::kAdviceDiskFull};
+        case kSqliteBusy:
+        case kSqliteLocked:
+            return Advice{msg::kCauseInUse, msg::kAdviceInUse};
+        case kSqlitePerm:
+        case kSqliteReadOnly:
+        case kSqliteAuth:
+            return Advice{msg::kCauseNoPermission, msg::kAdviceNoPermission};
+        case kSqliteIoErr:
+            return Advice{msg::kCauseDiskError, msg::kAdviceDiskError};
+        case kSqliteNoMemory:
+            return Advice{msg::kCauseNoMemory, msg::kAdviceNoMemory};
+        case kSqliteCorrupt:
+        case kSqliteNotADb:
+            return Advice{msg::kCauseNotADatabase, msg::kAdviceNotADatabase};
+        default:
+            return std::nullopt;
+    }
+}
+
+std::u16string interruptionMessage(const RunReport& report) {
+    std::u16string text = msg::kInterrupted;
+    appendLine(text, msg::kKsvUnchanged);
+    if (report.currentTable) {
+        appendLine(text, msg::kTableBeingIntegrated + fromUtf8(tableName(*report.currentTable)));
+    }
+    appendLine(text, msg::kErrorLabel + fromUtf8(report.interruptionError));
+    if (const std::optional<Advice> advice = adviceFor(report.interruptionCode)) {
+        appendAdvice(text, *advice);
+    }
+    if (!report.backupPath.empty()) {
+        appendLine(text, msg::kBackupLabel + report.backupPath);
+    }
+    return text;
+}
+
+std::u16string missingFileMessage(DatabaseFile file, const std::u16string& folder,
+                                  const std::u16string& path) {
+    std::u16string text = file == DatabaseFile::Dtg ? msg::kDtgMissing : msg::kKsvMissing;
+    appendLine(text, path);
+    std::u16string_view name = folder;
+    while (!name.empty() && (name.back() == u'/' || name.back() == u'\\')) {
+        name.remove_suffix(1);
+    }
+    const bool isDatabaseFolder =
+        equalsIgnoringAsciiCase(toUtf8(fileNameOf(name)), "quilm_sqlite_db");
+    appendLine(text, isDatabaseFolder ? msg::kPickParentNotItself : msg::kPickParentFolder);
+    return text;
+}
+
+std::u16string folderWrongMessage(const std::optional<std::u16string>& settingsFolder) {
+    std::u16string text = msg::kFolderWrong;
+    if (settingsFolder) {
+        const std::u16string folder = trimControl(*settingsFolder);
+        appendLine(text, folder.empty() ? std::u16string(msg::kSettingsFolderNone)
+                                        : msg::kSettingsFolderLabel + folder);
+    }
+    appendLine(text, msg::kReselectFolder);
+    return text;
+}
+
+std::u16string lockFailedMessage(int32_t code, const std::string& error) {
+    std::u16string text = msg::kBackupFailed;
+    Advice advice{msg::kKsvNotOpened, msg::kAdviceCheckFile};
+    if (code == kSqliteBusy || code == kSqliteLocked) {
+        // The wait for the lock ran out: the other program kept the file the whole time.
+        advice = Advice{msg::kCauseLockTimeout, msg::kAdviceInUse};
+    } else if (code == kSqliteCantOpen) {
+        // Most often a folder the user may not write to (SQLite needs it for its journal).
+        advice = Advice{msg::kCauseNoPermission, msg::kAdviceNoPermission};
+    } else if (const std::optional<Advice> known = adviceFor(code)) {
+        advice = *known;
+    }
+    appendLine(text, advice.cause);
+    appendLine(text, msg::kKsvUnchanged);
+    appendError(text, error);
+    appendLine(text, advice.action);
+    return text;
+}
+
+std::u16string connectionFailedMessage(DatabaseFile file, bool opening, int32_t code,
+                                       const std::string& error) {
+    const bool dtg = file == DatabaseFile::Dtg;
+    std::u16string text = opening ? (dtg ? msg::kDtgNotOpened : msg::kKsvNotOpened)
+                                  : (dtg ? msg::kDtgNotClosed : msg::kKsvNotClosed);
+    appendError(text, error);
+    std::optional<Advice> advice = adviceFor(code);
+    if (dtg && (isPermissionCode(code) || code == kSqliteCantOpen)) {
+        // The DTG database is only read: what it lacks is the right to read it.
+        advice = Advice{msg::kCauseNoReadPermission, msg::kAdviceNoReadPermission};
+    }
+    if (advice) {
+        appendAdvice(text, *advice);
+    } else {
+        appendLine(text, msg::kAdviceCheckFile);
+    }
+    return text;
+}
+
+std::u16string keysExhaustedMessage(const std::u16string& key) {
+    std::u16string text = msg::kKeysExhausted;
+    appendLine(text, msg::kKeyLabel + key);
+    return text;
+}
+
+std::u16string duplicatesQuestion(int64_t dtgWorks, int64_t duplicateWorks) {
+    return msg::kDuplicatesBefore + groupedNumber(dtgWorks) + msg::kDuplicatesOf +
+           groupedNumber(duplicateWorks) + msg::kDuplicatesAfter;
+}
+
+std::u16string backupFailedMessage(const BackupFailure& failure) {
+    std::u16string text = msg::kBackupFailed;
+    const bool readingOriginal = failure.step == BackupStep::ReadOriginal;
+    const char16_t* cause = msg::kBackupOther;
+    const char16_t* action = msg::kAdviceCheckFile;
+    switch (failure.step) {
+        case BackupStep::ReadOriginal:
+            cause = msg::kBackupNotRead;
+            break;
+        case BackupStep::CreateCopy:
+            cause = msg::kBackupNotCreated;
+            action = msg::kAdviceDiskError;
+            break;
+        case BackupStep::WriteCopy:
+            cause = msg::kBackupNotWritten;
+            action = msg::kAdviceDiskError;
+            break;
+        case BackupStep::NameCopy:
+            cause = msg::kBackupNotNamed;
+            action = msg::kAdviceDiskError;
+            break;
+        case BackupStep::Other:
+            break;
+    }
+    switch (failure.kind) {
+        case FileErrorKind::NoPermission:
+            cause = readingOriginal ? msg::kCauseNoKsvReadPermission : msg::kBackupNoPermission;
+            action = readingOriginal ? msg::kAdviceNoReadPermission : msg::kAdviceFolderPermission;
+            break;
+        case FileErrorKind::DiskFull:
+            cause = msg::kCauseDiskFull;
+            action = msg::kAdviceDiskFull;
+            break;
+        case FileErrorKind::InUse:
+            cause = msg::kCauseInUse;
+            action = msg::kAdviceInUse;
+            break;
+        case FileErrorKind::Other:
+            break;
+    }
+    appendLine(text, cause);
+    if (!failure.systemText.empty()) {
+        appendLine(text, msg::kErrorLabel + failure.systemText);
+    }
+    if (!failure.folder.empty() && !readingOriginal) {
+        appendLine(text, msg::kFolderLabelShort + failure.folder);
+    }
+    appendLine(text, msg::kKsvUnchanged);
+    appendLine(text, action);
+    return text;
+}
+
+}  // namespace dtg
