@@ -32,6 +32,13 @@ message(STATUS "SQLite options: ${DTG_SQLITE_OPTIONS}")
 
 add_library(dtg_sqlite_amalgamation STATIC ${DTG_SQLITE_DIR}/sqlite3.c)
 target_compile_definitions(dtg_sqlite_amalgamation PRIVATE ${DTG_SQLITE_OPTIONS})
+# Pages are read and written at a position set before the call, not through an OVERLAPPED
+# structure: under wine every ReadFile or WriteFile given one asks the wine server to post a
+# completion, a round trip per page that made the location log's sort ahead 2.5 to 7 times
+# slower than on Linux (a run stood still before the last table, waiting for it). Each
+# connection has its own file handles, used by one thread at a time, so a seek and its transfer
+# are never split.
+target_compile_definitions(dtg_sqlite_amalgamation PRIVATE SQLITE_WIN32_NO_OVERLAPPED)
 # SQLite's code is not ours to warn about; optimised in every build type, as the library the
 # Linux build links is, so that tests under wine run at its speed.
 target_compile_options(dtg_sqlite_amalgamation PRIVATE -w -O2 -g0)

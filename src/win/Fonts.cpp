@@ -83,11 +83,7 @@ std::wstring resolvedFace(std::wstring_view face) {
     if (faceInstalled(face)) {
         return std::wstring(face);
     }
-    const std::wstring fallback = japaneseFace();
-    if (!face.empty() && face.front() == L'@' && faceInstalled(L"@" + fallback)) {
-        return L"@" + fallback;
-    }
-    return fallback;
+    return japaneseFace();
 }
 
 UniqueFont makeFont(const FontDesign& design, int dpi) {

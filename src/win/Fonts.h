@@ -1,6 +1,7 @@
-// The window's fonts: the designed faces where they are installed (Verdana, ＭＳ ゴシック and its
-// vertical variant, Gulim, as on a Japanese Windows), otherwise an installed Japanese face, so
-// that the Japanese texts always have glyphs.
+// The window's fonts: the designed faces where they are installed (Verdana, ＭＳ ゴシック, Gulim,
+// as on a Japanese Windows), otherwise an installed Japanese face, so that the Japanese texts
+// always have glyphs. Every face is horizontal: a vertical face ('@' before its name) would draw
+// full-width characters turned on their side.
 #pragma once
 
 #include <windows.h>
@@ -12,8 +13,8 @@
 
 namespace dtg::win {
 
-// One designed font: its face (a name beginning with '@' is the vertical variant), its height in
-// pixels at 96 DPI (the character height, without internal leading) and its weight.
+// One designed font: its face, its height in pixels at 96 DPI (the character height, without
+// internal leading) and its weight.
 struct FontDesign {
     std::wstring_view face;
     int pixels;
@@ -22,16 +23,14 @@ struct FontDesign {
 
 inline constexpr std::wstring_view kVerdana = L"Verdana";
 inline constexpr std::wstring_view kGothic = L"ＭＳ ゴシック";
-inline constexpr std::wstring_view kVerticalGothic = L"@ＭＳ ゴシック";
 inline constexpr std::wstring_view kGulim = L"Gulim";
 
 // True when a font family of that name is installed (its localized or its English name).
 bool faceInstalled(std::wstring_view face);
 
 // The face a control gets for the designed `face`: the face itself when installed, otherwise
-// the first installed of the usual Japanese faces (or any installed face with the Japanese
-// character set). A vertical face falls back to the vertical variant of that face where it
-// exists.
+// the first installed of the usual Japanese faces (or any installed horizontal face with the
+// Japanese character set).
 std::wstring resolvedFace(std::wstring_view face);
 
 // The font of `design` at `dpi`, in its resolved face.

@@ -226,7 +226,7 @@ void MainWindow::createControls(HWND hwnd) {
 void MainWindow::applyDpi(int dpi) {
     currentDpi = dpi;
     Fonts fresh{makeFont({kVerdana, 11, false}, dpi), makeFont({kVerdana, 12, true}, dpi),
-                makeFont({kGulim, 11, true}, dpi), makeFont({kVerticalGothic, 12, true}, dpi),
+                makeFont({kGulim, 11, true}, dpi), makeFont({kGothic, 12, true}, dpi),
                 makeFont({kGothic, 12, false}, dpi)};
     std::swap(fonts, fresh);
     folderGlyph = loadGlyph(DTG_GLYPH_FOLDER, DTG_GLYPH_FOLDER_2X, kFolderGlyphSize, dpi);

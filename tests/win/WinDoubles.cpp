@@ -152,6 +152,18 @@ COLORREF pixelOf(HWND control, int x, int y) {
     return capture.bits == nullptr ? CLR_INVALID : capture.at(x, y);
 }
 
+std::vector<COLORREF> pixelsOf(HWND control) {
+    ::UpdateWindow(control);
+    const Capture capture(control);
+    std::vector<COLORREF> pixels;
+    for (int y = 0; capture.bits != nullptr && y < capture.height; ++y) {
+        for (int x = 0; x < capture.width; ++x) {
+            pixels.push_back(capture.at(x, y));
+        }
+    }
+    return pixels;
+}
+
 bool anyPixel(HWND control, const std::function<bool(COLORREF)>& test) {
     ::UpdateWindow(control);
     const Capture capture(control);

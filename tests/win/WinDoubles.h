@@ -152,6 +152,8 @@ bool waitForRun(const MainWindow& window, const std::function<void()>& each = {}
 
 // The colour of one pixel of a shown control, as drawn on the screen.
 COLORREF pixelOf(HWND control, int x, int y);
+// Every pixel of a shown control's client area as drawn, row by row.
+std::vector<COLORREF> pixelsOf(HWND control);
 // True when some pixel of the control's client area satisfies `test`.
 bool anyPixel(HWND control, const std::function<bool(COLORREF)>& test);
 

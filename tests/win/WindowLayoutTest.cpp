@@ -7,10 +7,12 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "Fixtures.h"
 #include "WinDoubles.h"
@@ -200,14 +202,13 @@ TEST_P(ControlFont, HasItsSizeWeightAndAnInstalledFaceThatDrawsJapanese) {
     EXPECT_EQ(logFont.lfWeight, c.bold ? FW_BOLD : FW_NORMAL);
     const std::wstring face = logFont.lfFaceName;
     EXPECT_TRUE(faceInstalled(face)) << utf8(fromWide(face.c_str()));
-    const bool vertical = c.designedFace.front() == L'@';
+    // Never a vertical face: it draws full-width characters on their side.
+    EXPECT_NE(face.front(), L'@') << utf8(fromWide(face.c_str()));
     if (faceInstalled(c.designedFace)) {
         EXPECT_EQ(face, c.designedFace);
         return;
     }
-    // The stand-in: the vertical variant where the design has one, and a glyph for every
-    // character of the window's Japanese texts.
-    EXPECT_EQ(face.front() == L'@', vertical) << utf8(fromWide(face.c_str()));
+    // The stand-in: a glyph for every character of the window's Japanese texts.
     const HDC dc = ::GetDC(widget);
     const HGDIOBJ old = ::SelectObject(dc, font);
     const std::wstring sample =
@@ -230,12 +231,66 @@ INSTANTIATE_TEST_SUITE_P(
                       FontCase{"Panel4", kPanel4, 12, true, L"Verdana"},
                       FontCase{"Panel5", kPanel5, 11, true, L"Gulim"},
                       FontCase{"Label2", kLabel2, 12, true, L"Verdana"},
-                      FontCase{"edtKsvInstallPath", kEdtKsvInstallPath, 12, true,
-                               L"@ＭＳ ゴシック"},
+                      FontCase{"edtKsvInstallPath", kEdtKsvInstallPath, 12, true, L"ＭＳ ゴシック"},
                       FontCase{"btnKsvInstallFile", kBtnKsvInstallFile, 12, true, L"Verdana"},
                       FontCase{"btnSearchStart", kBtnSearchStart, 12, true, L"Verdana"},
                       FontCase{"lblStatus", kLblStatus, 12, false, L"ＭＳ ゴシック"}),
     CaseName());
+
+// The bold 12-pixel ＭＳ ゴシック (or its stand-in) of the folder text, in a face given here.
+UniqueFont folderFontIn(const std::wstring& face) {
+    LOGFONTW font{};
+    font.lfHeight = -12;
+    font.lfWeight = FW_BOLD;
+    font.lfCharSet = DEFAULT_CHARSET;
+    font.lfOutPrecision = OUT_TT_PRECIS;
+    face.copy(font.lfFaceName, LF_FACESIZE - 1);
+    return UniqueFont(::CreateFontIndirectW(&font));
+}
+
+// How many pixels of two captures of one control differ.
+std::size_t pixelsApart(const std::vector<COLORREF>& a, const std::vector<COLORREF>& b) {
+    if (a.size() != b.size()) {
+        return std::max(a.size(), b.size());
+    }
+    std::size_t apart = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        apart += a[i] != b[i] ? 1 : 0;
+    }
+    return apart;
+}
+
+// The folder text as the edit draws it in `font`.
+std::vector<COLORREF> folderDrawnIn(HWND edit, HFONT font) {
+    ::SendMessageW(edit, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+    return pixelsOf(edit);
+}
+
+TEST(WindowLayout, FolderTextWithJapaneseIsDrawnUpright) {
+    WindowFixture f;
+    const HWND edit = control(*f.window, kEdtKsvInstallPath);
+    f.window->setFolderText(u"D:\\データ\\営業所A");
+    const auto font = reinterpret_cast<HFONT>(::SendMessageW(edit, WM_GETFONT, 0, 0));
+    ASSERT_NE(font, nullptr);
+    LOGFONTW logFont{};
+    ASSERT_EQ(::GetObjectW(font, sizeof logFont, &logFont), static_cast<int>(sizeof logFont));
+    const std::wstring face = logFont.lfFaceName;
+    EXPECT_EQ(face, resolvedFace(kGothic)) << utf8(fromWide(face.c_str()));
+    const std::vector<COLORREF> drawn = pixelsOf(edit);
+
+    // The same text drawn by the edit in the horizontal face, and where the system has it, in
+    // the vertical one, which must look different for this comparison to mean anything.
+    const UniqueFont horizontal = folderFontIn(resolvedFace(kGothic));
+    const std::vector<COLORREF> upright = folderDrawnIn(edit, horizontal.get());
+    const std::wstring verticalFace = L"@" + resolvedFace(kGothic);
+    if (faceInstalled(verticalFace)) {
+        const UniqueFont vertical = folderFontIn(verticalFace);
+        EXPECT_GT(pixelsApart(folderDrawnIn(edit, vertical.get()), upright), 0U)
+            << "the faces draw alike";
+    }
+    ::SendMessageW(edit, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+    EXPECT_EQ(pixelsApart(drawn, upright), 0U) << "pixels drawn unlike the horizontal face";
+}
 
 TEST(WindowLayout, ButtonsShowTheirGlyphs) {
     WindowFixture f;
