@@ -13,6 +13,7 @@
 #include "cli/Summary.h"
 #include "model/Text.h"
 #include "run/Messages.h"
+#include "run/RunMessages.h"
 #include "run/RunStatus.h"
 #include "shell/FrontEnd.h"
 #include "shell/FileSystem.h"
@@ -70,8 +71,11 @@ class ConsoleView : public FrontEnd {
         if (question != Question::Duplicates) {
             return false;
         }
+        // Nobody can answer here: the question becomes a statement of what was found and what
+        // the command line made of it.
+        static_cast<void>(text);
         clearLine();
-        texts.push_back(toUtf8(text));
+        texts.push_back(toUtf8(duplicatesFound(duplicates.total, duplicates.done)));
         err << texts.back() << '\n'
             << toUtf8(allowDuplicates ? msg::kConsoleDuplicatesAllowed
                                       : msg::kConsoleDuplicatesRefused)
@@ -81,6 +85,10 @@ class ConsoleView : public FrontEnd {
     }
     void runEvent(const RunEvent& event) override {
         using Kind = RunEvent::Kind;
+        if (event.kind == Kind::DuplicatesFound) {
+            duplicates = event;
+            return;
+        }
         // The user must know why nothing moves, whatever the progress setting.
         if (event.kind == Kind::WaitingForLock) {
             clearLine();
@@ -169,6 +177,7 @@ class ConsoleView : public FrontEnd {
     Progress progress;
     bool allowDuplicates;
     std::vector<std::string> texts;
+    RunEvent duplicates;  // the works found again, told before the question
     std::optional<TableId> openTable;
     bool sorting = false;  // the open table's keys are still being sorted
     int64_t tableRows = 0;

@@ -62,8 +62,8 @@ inline constexpr char16_t kKeyLabel[] = u"キー：";
 // The counts first, then on its own line the consequence and the question, so "か？" never wraps.
 inline constexpr char16_t kDuplicatesBefore[] = u"QUILM_DTG.DBの作業 ";
 inline constexpr char16_t kDuplicatesOf[] = u"件のうち ";
-inline constexpr char16_t kDuplicatesAfter[] =
-    u"件は、すでにKSV_DTG.DBにあります。\r\n統合すると重複します。続けますか？";
+inline constexpr char16_t kDuplicatesFound[] = u"件は、すでにKSV_DTG.DBにあります。";
+inline constexpr char16_t kDuplicatesAsk[] = u"統合すると重複します。続けますか？";
 
 // ---- stopping a run
 // Asked before a run is stopped, so a stray click does not stop it.

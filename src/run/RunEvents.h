@@ -25,6 +25,7 @@ struct RunEvent {
         RowsDone,        // `done` of `total` rows of `table` carried
         TableEnded,      // `table` carried whole: `done` rows
         Committing,      // every table carried; the transaction is being committed
+        DuplicatesFound,  // `done` of the `total` DTG works are already in KSV_DTG.DB
     };
     Kind kind = Kind::LockTaken;
     std::optional<TableId> table;

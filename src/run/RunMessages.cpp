@@ -264,9 +264,13 @@ std::u16string keysExhaustedMessage(const std::u16string& key) {
     return text;
 }
 
-std::u16string duplicatesQuestion(int64_t dtgWorks, int64_t duplicateWorks) {
+std::u16string duplicatesFound(int64_t dtgWorks, int64_t duplicateWorks) {
     return msg::kDuplicatesBefore + groupedNumber(dtgWorks) + msg::kDuplicatesOf +
-           groupedNumber(duplicateWorks) + msg::kDuplicatesAfter;
+           groupedNumber(duplicateWorks) + msg::kDuplicatesFound;
+}
+
+std::u16string duplicatesQuestion(int64_t dtgWorks, int64_t duplicateWorks) {
+    return duplicatesFound(dtgWorks, duplicateWorks) + u"\r\n" + msg::kDuplicatesAsk;
 }
 
 std::u16string backupFailedMessage(const BackupFailure& failure) {

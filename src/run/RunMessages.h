@@ -61,6 +61,8 @@ std::u16string keysExhaustedMessage(const std::u16string& key);
 // "QUILM_DTG.DBの作業 N件のうち M件は、すでにKSV_DTG.DBにあります。" and, on its own line,
 // "統合すると重複します。続けますか？"; the counts grouped by thousands.
 std::u16string duplicatesQuestion(int64_t dtgWorks, int64_t duplicateWorks);
+// Its first line alone, a statement: where nobody can answer (the console program).
+std::u16string duplicatesFound(int64_t dtgWorks, int64_t duplicateWorks);
 
 // The step of the backup copy that failed.
 enum class BackupStep {

@@ -92,6 +92,8 @@ void RunProgress::apply(const RunEvent& event, Clock::time_point now) {
         case Kind::Committing:
             stage = Stage::Committing;
             break;
+        case Kind::DuplicatesFound:
+            break;
     }
 }
 

@@ -111,6 +111,11 @@ void integrate(const FormEnvironment& env, const FolderFiles& files, bool dryRun
     // Integrating the same works twice is possible, but only knowingly.
     std::tie(report.dtgWorks, report.duplicateWorks) = run.countDuplicateWorks();
     if (report.duplicateWorks > 0) {
+        RunEvent found;
+        found.kind = RunEvent::Kind::DuplicatesFound;
+        found.done = report.duplicateWorks;
+        found.total = report.dtgWorks;
+        status.publish(found);
         const bool goOn =
             hooks.askDuplicates(duplicatesQuestion(report.dtgWorks, report.duplicateWorks));
         // A dry run asks nobody: the command line decides, and no answer is recorded.

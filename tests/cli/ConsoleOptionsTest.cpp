@@ -31,9 +31,9 @@ const std::string kRows = test::groupRow(1, 1000, 1, "G") + test::workRow(1, "w"
                           test::workRow(2, "w2") + test::workSeqRow("TBL_LOG_CORRECTION", 1, "c") +
                           test::workSeqRow("TBL_LOG_CORRECTION", 2, "c") +
                           test::workSeqRow("TBL_LOG_LOCATION", 2, "c");
+// Nobody answers at a console: what was found, then what the command line made of it.
 const char kDuplicateQuestion[] =
-    "QUILM_DTG.DBの作業 2件のうち 1件は、すでにKSV_DTG.DBにあります。\r\n統合すると重複します。"
-    "続けますか？";
+    "QUILM_DTG.DBの作業 2件のうち 1件は、すでにKSV_DTG.DBにあります。\n";
 
 // ---- usage errors: exit 64, the usage line, nothing run
 
@@ -120,7 +120,7 @@ struct DuplicateCase {
 
 class ConsoleDuplicateTest : public ::testing::TestWithParam<DuplicateCase> {};
 
-TEST_P(ConsoleDuplicateTest, AskedOnTheErrorStreamAndAnsweredByTheCommandLine) {
+TEST_P(ConsoleDuplicateTest, ToldOnTheErrorStreamAndDecidedByTheCommandLine) {
     TempDir dir;
     const test::InstallFolder site = test::makeInstallFolder(dir.path() / "site", kRows, kSameWork);
     const std::string ksvBefore = test::fileBytes(site.ksv);
@@ -130,6 +130,7 @@ TEST_P(ConsoleDuplicateTest, AskedOnTheErrorStreamAndAnsweredByTheCommandLine) {
 
     EXPECT_EQ(outcome.status, GetParam().status) << outcome.err;
     EXPECT_EQ(outcome.err.rfind(kDuplicateQuestion, 0), 0u) << outcome.err;
+    EXPECT_EQ(outcome.err.find("？"), std::string::npos) << "no question nobody can answer";
     EXPECT_EQ(test::queryValue(site.ksv, "SELECT COUNT(*) FROM TBL_WORK_INFO"), GetParam().works);
     if (GetParam().status == kExitDuplicatesDeclined) {
         EXPECT_EQ(test::fileBytes(site.ksv), ksvBefore);
