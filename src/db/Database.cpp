@@ -128,10 +128,6 @@ void Statement::bindText(int index, std::string_view value) {
     check(sqlite3_bind_text64(handle.get(), index, data, value.size(), SQLITE_STATIC, SQLITE_UTF8));
 }
 
-void Statement::bindNull(int index) {
-    check(sqlite3_bind_null(handle.get(), index));
-}
-
 int Statement::columnCount() const {
     return sqlite3_column_count(handle.get());
 }

@@ -83,7 +83,6 @@ class Statement {
     // Parameters are numbered from 1.
     void bindInteger(int index, int64_t value);
     void bindText(int index, std::string_view value);
-    void bindNull(int index);
 
     int columnCount() const;
     // Zero-based index of the column named exactly `name` (case-sensitive), or -1.

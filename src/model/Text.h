@@ -63,30 +63,4 @@ bool storeField(char16_t (&field)[N], const char* utf8) {
     return storeField(field, N, utf8);
 }
 
-// The text of a fixed field, up to its terminating 0.
-template <std::size_t N>
-std::u16string_view fieldView(const char16_t (&field)[N]) {
-    std::size_t length = 0;
-    while (length < N && field[length] != 0) {
-        ++length;
-    }
-    return {field, length};
-}
-
-// Sets a fixed field from UTF-16 text (cut like storeField); for tests and generators.
-template <std::size_t N>
-void setField(char16_t (&field)[N], std::u16string_view text) {
-    std::size_t length = text.size() < N ? text.size() : N - 1;
-    if (length > 0 && length < text.size() && (text[length - 1] & 0xFC00) == 0xD800) {
-        --length;
-    }
-    std::size_t i = 0;
-    for (; i < length; ++i) {
-        field[i] = text[i];
-    }
-    for (; i < N; ++i) {
-        field[i] = 0;
-    }
-}
-
 }  // namespace dtg

@@ -8,13 +8,17 @@
 
 namespace dtg {
 
+// The thread values of one top-level group's block: a new top-level group is placed this far
+// above the highest stored thread, and its subgroups count down inside the block.
+inline constexpr int32_t kThreadGap = 1000;
+
 enum class NextKey { GroupSeq, DriverSeq, CarSeq, WorkSeq, FuelSeq, GroupThread };
 
-// IFNULL(MAX(SEQ), 0) + 1 of the key's table; for GroupThread IFNULL(MAX(G_THREAD), 0) + 1000.
+// IFNULL(MAX(SEQ), 0) + 1 of the key's table; for GroupThread IFNULL(MAX(G_THREAD), 0) + kThreadGap.
 int32_t queryNextKey(Database& ksv, NextKey key);
 
 // MIN(G_THREAD) - 1 over the block of the top-level group at `parentThread`: the threads in
-// (parentThread - 1000, parentThread]. 0 when the block is empty.
+// (parentThread - kThreadGap, parentThread]. 0 when the block is empty.
 int32_t queryChildThread(Database& ksv, int32_t parentThread);
 
 // The key after `key`. Keys are 32-bit; past the top they wrap as the stored column type would

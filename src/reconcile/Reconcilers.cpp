@@ -35,7 +35,7 @@ void GroupReconciler::push(const Row& group, int32_t thread) {
     Row row = group;
     row.numbers[kSeq] = nextSeq;
     row.numbers[kThread] = thread;
-    queued.push_back({std::move(row), group.numbers[kSeq], nextSeq, true});
+    queued.push_back({std::move(row), true});
     ksvSeqByDtgSeq.emplace(group.numbers[kSeq], nextSeq);
     nextSeq = followingKey(nextSeq);
 }
@@ -49,7 +49,7 @@ bool GroupReconciler::reconcile(const Row& group) {
         if (const auto match = ksvByDepthAndName.find(groupKey(group));
             match != ksvByDepthAndName.end()) {
             const Row& ksvGroup = ksvGroups[match->second];
-            queued.push_back({ksvGroup, group.numbers[kSeq], ksvGroup.numbers[kSeq], false});
+            queued.push_back({ksvGroup, false});
             ksvSeqByDtgSeq.emplace(group.numbers[kSeq], ksvGroup.numbers[kSeq]);
             parentInKsv = true;
             newBlockThread = 0;
@@ -60,8 +60,8 @@ bool GroupReconciler::reconcile(const Row& group) {
         }
 
         if (group.numbers[kDepth] == 1) {
-            // New top-level groups are laid 1000 apart above the highest stored thread.
-            const int32_t thread = topLevelGiven ? nextThread + 1000 : nextThread;
+            // New top-level groups are laid kThreadGap apart above the highest stored thread.
+            const int32_t thread = topLevelGiven ? nextThread + kThreadGap : nextThread;
             push(group, thread);
             topLevelGiven = true;
             nextThread = thread;
@@ -125,10 +125,10 @@ bool DriverCarReconciler::reconcile(const Row& row) {
         const auto seq = static_cast<std::size_t>(seqColumn);
         if (const auto match = ksvByKey.find(keyOf(row)); match != ksvByKey.end()) {
             const Row& ksvRow = ksvRows[match->second];
-            queued.push_back({ksvRow, row.numbers[seq], ksvRow.numbers[seq], false});
+            queued.push_back({ksvRow, false});
             return true;
         }
-        QueuedRow entry{row, row.numbers[seq], nextSeq, true};
+        QueuedRow entry{row, true};
         entry.row.numbers[seq] = nextSeq;
         if (groupColumn >= 0) {
             const auto group = static_cast<std::size_t>(groupColumn);

@@ -20,10 +20,8 @@
 namespace dtg {
 
 struct QueuedRow {
-    Row row;            // the KSV row to insert, or the matching KSV row when reused
-    int32_t orgSeq;     // the DTG key
-    int32_t changeSeq;  // the key in the KSV database
-    bool insert;        // false: reused, nothing to write
+    Row row;      // the KSV row to insert, or the matching KSV row when reused
+    bool insert;  // false: reused, nothing to write
 };
 
 class GroupReconciler {

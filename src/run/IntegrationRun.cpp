@@ -192,11 +192,11 @@ std::optional<std::u16string> IntegrationRun::keyOutOfRange() {
             return fromUtf8(std::string(tableName(id)) + ".SEQ");
         }
     }
-    // New top-level groups are laid 1000 apart above the highest stored thread.
+    // New top-level groups are laid kThreadGap apart above the highest stored thread.
     const int64_t groups = count(TableId::Group);
     const std::optional<int64_t> firstThread =
-        queryInteger(ksv, "SELECT IFNULL(MAX(G_THREAD), 0)+1000 FROM TBL_GROUP_INFO");
-    if (groups > 0 && firstThread && *firstThread + 1000 * (groups - 1) > kTop) {
+        queryInteger(ksv, "SELECT IFNULL(MAX(G_THREAD), 0) FROM TBL_GROUP_INFO");
+    if (groups > 0 && firstThread && *firstThread + int64_t{kThreadGap} * groups > kTop) {
         return u"TBL_GROUP_INFO.G_THREAD";
     }
     return std::nullopt;
