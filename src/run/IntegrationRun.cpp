@@ -231,10 +231,16 @@ std::pair<int64_t, int64_t> IntegrationRun::countDuplicateWorks() {
     }
 }
 
-std::array<int64_t, kTableCount> IntegrationRun::tableRowCounts() {
+std::array<int64_t, kTableCount> IntegrationRun::estimatedRowCounts() {
+    // The span of each table's row keys: two lookups in its b-tree, where a count would read the
+    // whole table (0.4 s of a 1,000,000-row location log). Each table's exact count replaces it
+    // when the table starts.
     std::array<int64_t, kTableCount> counts{};
     for (std::size_t i = 0; i < kTableCount; ++i) {
-        counts[i] = queryInteger(dtg, countSql(tableSpec(static_cast<TableId>(i)))).value_or(0);
+        counts[i] = queryInteger(dtg, std::string("SELECT IFNULL(MAX(rowid) - MIN(rowid) + 1, 0) "
+                                                  "FROM ") +
+                                          tableName(static_cast<TableId>(i)))
+                        .value_or(0);
     }
     return counts;
 }
@@ -356,7 +362,7 @@ void IntegrationRun::integrate() {
     // while the tables before it are carried, so that its turn does not start with the sort.
     ReadAhead locations(dtgAhead, tableSpec(TableId::Location));
     // Every table's rows up front, so that the user sees the share of the whole run.
-    status.rowCounts(tableRowCounts());
+    status.rowCounts(estimatedRowCounts());
 
     // Phases 1 to 3: reconcile, then insert the queued rows marked for insertion.
     SmallTables small;

@@ -50,8 +50,9 @@ class IntegrationRun {
     // Works of the DTG database, and how many of them (by CAR_NAME, WORK_NAME and REGIST_DATE,
     // under the reading rules) the KSV database already has.
     std::pair<int64_t, int64_t> countDuplicateWorks();
-    // The rows each table's SELECT gives (0 for a table that cannot be counted).
-    std::array<int64_t, kTableCount> tableRowCounts();
+    // About how many rows each table holds, for the share of the whole run: the span of its
+    // row keys (0 for a table that has none, or no row keys at all).
+    std::array<int64_t, kTableCount> estimatedRowCounts();
     // A dry run: what a run would do with each table, without writing. Groups, drivers and cars
     // are read and reconciled as a run does it (reused, notReconciled, and toWrite for the
     // rest); every other table's toWrite is the rows its SELECT gives, and leftOutByRule those

@@ -16,7 +16,7 @@ struct RunEvent {
     enum class Kind {
         WaitingForLock,  // another program holds KSV_DTG.DB: `total` is the whole wait (ms)
         LockTaken,       // the write lock is held (after a wait or at once)
-        RowCounts,       // the rows of every table, known up front: `counts`
+        RowCounts,       // about how many rows every table holds, up front: `counts`
         BackupStarted,   // the copy begins: `total` bytes
         BackupProgress,  // `done` of `total` bytes copied
         BackupDone,      // the backup is whole under its name: `text`, `total` bytes
