@@ -24,6 +24,7 @@
 #include "Fixtures.h"
 #include "GuiDoubles.h"
 #include "TestSupport.h"
+#include "db/Database.h"
 #include "gui/Translations.h"
 
 namespace dtg::test {
@@ -140,13 +141,16 @@ TEST(WindowRun, RunsOnAWorkerWhileTheWindowKeepsDrawing) {
     int ticks = 0;
     int paintsWhileRunning = 0;
     bool sawRows = false;
+    bool sawShare = false;
     QTimer timer;
     QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
     timer.start(5);
     ASSERT_TRUE(waitForRun(*f.window, [&] {
         if (f.window->isRunning()) {
             paintsWhileRunning = counter.paints;
-            sawRows = sawRows || statusLine(*f.window)->text().contains(QStringLiteral(" 行"));
+            const QString line = statusLine(*f.window)->text();
+            sawRows = sawRows || line.contains(QStringLiteral(" 行"));
+            sawShare = sawShare || line.contains(QStringLiteral("　全体 "));
         }
     }));
     timer.stop();
@@ -156,7 +160,13 @@ TEST(WindowRun, RunsOnAWorkerWhileTheWindowKeepsDrawing) {
     EXPECT_GT(ticks, 2);
     EXPECT_GT(paintsWhileRunning, 0);
     EXPECT_TRUE(sawRows);
+    EXPECT_TRUE(sawShare) << "the whole run's share";
     ASSERT_EQ(outcomes(f.boxes->messages()), std::vector<QString>{kCompleted});
+    // The completion message names the backup and the run log.
+    const QString backup = QString::fromStdU16String(
+        std::filesystem::path(f.window->controller().lastReport().backupPath).filename().u16string());
+    EXPECT_TRUE(f.boxes->messages()[0].contains(backup)) << f.boxes->messages()[0].toStdString();
+    EXPECT_TRUE(f.boxes->messages()[0].contains(QStringLiteral("dtg-integrate.log")));
     EXPECT_EQ(f.ksvLocations(), kManyLocations);
     EXPECT_EQ(button(*f.window, "btnSearchStart")->text(), QStringLiteral("スタート"));
     EXPECT_TRUE(button(*f.window, "btnKsvInstallFile")->isEnabled());
@@ -165,6 +175,30 @@ TEST(WindowRun, RunsOnAWorkerWhileTheWindowKeepsDrawing) {
     EXPECT_EQ(f.window->windowTitle(),
               QStringLiteral("利用者ソフト　データ統合プログラム ver 1.0.1"));
     f.window->hide();
+}
+
+TEST(WindowStatusLine, CountsDownWhileAnotherProgramHoldsTheDatabase) {
+    RunFixture f(10);
+    Database other;
+    other.open(f.install.ksv.string());
+    other.execute("BEGIN IMMEDIATE;");
+    QString waiting;
+    button(*f.window, "btnSearchStart")->click();
+    ASSERT_TRUE(waitForRun(*f.window, [&] {
+        const QString line = statusLine(*f.window)->text();
+        if (waiting.isEmpty() && line.startsWith(QStringLiteral("待機中"))) {
+            waiting = line;
+            other.execute("COMMIT;");
+        }
+    }));
+    // The caption stays; the status line counts the minute down.
+    EXPECT_TRUE(waiting.startsWith(
+        QStringLiteral("待機中（KSV_DTG.DBを他のプログラムが使用中）残り ")))
+        << waiting.toStdString();
+    EXPECT_TRUE(waiting.endsWith(QStringLiteral(" 秒"))) << waiting.toStdString();
+    EXPECT_EQ(f.window->controller().lastReport().outcome, RunOutcome::Completed);
+    EXPECT_EQ(f.window->windowTitle(),
+              QStringLiteral("利用者ソフト　データ統合プログラム ver 1.0.1"));
 }
 
 TEST(WindowStop, YesStopsTheRunAndLeavesTheKsvDatabaseAsItWas) {
@@ -204,6 +238,9 @@ TEST(WindowStop, NoLetsTheRunGoOnToItsEnd) {
     EXPECT_EQ(outcomes(f.boxes->messages()), (std::vector<QString>{kStopQuestion, kCompleted}));
     EXPECT_EQ(f.ksvLocations(), kManyLocations);
     EXPECT_EQ(f.window->controller().lastReport().outcome, RunOutcome::Completed);
+    // No question outlives the run, and Start is Start again.
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_EQ(button(*f.window, "btnSearchStart")->text(), QStringLiteral("スタート"));
     f.window->hide();
 }
 
