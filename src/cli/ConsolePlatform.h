@@ -8,9 +8,9 @@
 
 namespace dtg {
 
-// While an instance lives, the user's stop keys ask the run of `run` to stop: on POSIX SIGINT (Ctrl-C,
-// exit status 130) and SIGTERM (143), and the handlers that were there before are put back when
-// it goes; a signal that was ignored when the program started (a run in the background of a
+// While an instance lives, the user's stop keys ask the run of `run` to stop: on POSIX SIGINT
+// (Ctrl-C, exit status 130) and SIGTERM (143), and the handlers that were there before are put back
+// when it goes; a signal that was ignored when the program started (a run in the background of a
 // script, or under nohup) stays ignored. On Windows Ctrl-C and Ctrl-Break (130), through a
 // console control handler that is removed when it goes. Runs do not nest, so one at a time.
 class StopRequests {

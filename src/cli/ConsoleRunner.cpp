@@ -15,8 +15,8 @@
 #include "run/Messages.h"
 #include "run/RunMessages.h"
 #include "run/RunStatus.h"
-#include "shell/FrontEnd.h"
 #include "shell/FileSystem.h"
+#include "shell/FrontEnd.h"
 #include "shell/RunController.h"
 #include "shell/Settings.h"
 

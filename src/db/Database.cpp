@@ -351,9 +351,8 @@ void Database::stopWhen(const std::atomic<bool>* stop) {
     sqlite3_progress_handler(
         require(), kStepsBetweenChecks,
         [](void* flag) -> int {
-            return static_cast<const std::atomic<bool>*>(flag)->load(std::memory_order_relaxed)
-                       ? 1
-                       : 0;
+            return static_cast<const std::atomic<bool>*>(flag)->load(std::memory_order_relaxed) ? 1
+                                                                                                : 0;
         },
         const_cast<std::atomic<bool>*>(stop));
 }

@@ -188,9 +188,8 @@ void MainWindow::layoutControls() {
     Panel4->setGeometry(0, 0, w, kPanel4Rect.height());
     lblStatus->setGeometry(0, h - kStatusHeight, w, kStatusHeight);
     ProgressBar1->setGeometry(0, h - kStatusHeight - kProgressHeight, w, kProgressHeight);
-    Panel5->setGeometry(
-        0, kPanel4Rect.height(), w,
-        std::max(0, h - kPanel4Rect.height() - kProgressHeight - kStatusHeight));
+    Panel5->setGeometry(0, kPanel4Rect.height(), w,
+                        std::max(0, h - kPanel4Rect.height() - kProgressHeight - kStatusHeight));
 
     const int grow = Panel5->width() - kClientWidth;
     // Label2 keeps its right edge, like a right-justified label that sizes itself to its text.
@@ -316,7 +315,8 @@ void MainWindow::runningChanged(bool running) {
 
 void MainWindow::closeWindow() {
     if (!onWindowThread()) {
-        QMetaObject::invokeMethod(this, [this] { closeWindow(); }, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { closeWindow(); }, Qt::BlockingQueuedConnection);
         return;
     }
     close();

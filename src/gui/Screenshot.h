@@ -8,7 +8,8 @@ namespace dtg {
 class MainWindow;
 
 // Shows `window` as during a run (a sample folder, the bar and the status line at the location
-// log, Start reading 中止), renders it into the PNG `file` and hides it again. Answers false when the file cannot be written.
+// log, Start reading 中止), renders it into the PNG `file` and hides it again. Answers false when
+// the file cannot be written.
 bool saveScreenshot(MainWindow& window, const QString& file);
 
 }  // namespace dtg

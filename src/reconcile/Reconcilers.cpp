@@ -132,7 +132,8 @@ bool DriverCarReconciler::reconcile(const Row& row) {
         entry.row.numbers[seq] = nextSeq;
         if (groupColumn >= 0) {
             const auto group = static_cast<std::size_t>(groupColumn);
-            entry.row.numbers[group] = groups != nullptr ? groups->ksvSeqOf(row.numbers[group]) : -1;
+            entry.row.numbers[group] =
+                groups != nullptr ? groups->ksvSeqOf(row.numbers[group]) : -1;
         }
         queued.push_back(std::move(entry));
         nextSeq = followingKey(nextSeq);

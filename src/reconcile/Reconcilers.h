@@ -27,8 +27,7 @@ struct QueuedRow {
 class GroupReconciler {
   public:
     // `ksvGroups` in reading order (highest thread first); the next keys as queried.
-    GroupReconciler(Database& ksv, std::vector<Row> ksvGroups, int32_t nextSeq,
-                    int32_t nextThread);
+    GroupReconciler(Database& ksv, std::vector<Row> ksvGroups, int32_t nextSeq, int32_t nextThread);
 
     // DTG groups must come highest thread first, so that each top-level group is met before the
     // groups of its block.

@@ -32,9 +32,10 @@ class IntegrationRun {
 
     // Opens the KSV database and takes its write lock ("BEGIN IMMEDIATE;"), waiting up to
     // `busyTimeoutMs` for another program to let go of it (the status publishes the waiting
-    // when it starts, and the lock once taken after a wait), then reads once, so that a journal left by a killed run is rolled back
-    // first. A database in WAL mode has its log emptied first. Nothing is shown on failure. A stop
-    // asked for while it waits ends the waiting (a failure; RunStatus::stopAsked() tells).
+    // when it starts, and the lock once taken after a wait), then reads once, so that a journal
+    // left by a killed run is rolled back first. A database in WAL mode has its log emptied first.
+    // Nothing is shown on failure. A stop asked for while it waits ends the waiting (a failure;
+    // RunStatus::stopAsked() tells).
     std::optional<LockFailure> lockKsv(const std::u16string& ksvPath, int32_t busyTimeoutMs);
 
     // Opens the DTG database (two connections; a stop asked for ends their statements at once).

@@ -38,7 +38,8 @@ inline constexpr char16_t kSettingsFolderLabel[] = u"設定ファイルのフォ
 // The settings file gave no folder: said so rather than showing an empty name.
 inline constexpr char16_t kSettingsFolderNone[] = u"設定ファイルにはフォルダの指定がありません。";
 // The advice after a missing database file: the folder asked for is the one holding the databases.
-inline constexpr char16_t kPickParentFolder[] = u"quilm_sqlite_db を含むフォルダを選択してください。";
+inline constexpr char16_t kPickParentFolder[] =
+    u"quilm_sqlite_db を含むフォルダを選択してください。";
 // The user picked quilm_sqlite_db itself: told to go one folder up.
 inline constexpr char16_t kPickParentNotItself[] =
     u"quilm_sqlite_db ではなく、その一つ上のフォルダを選択してください。";
@@ -81,7 +82,7 @@ inline constexpr char16_t kStopButton[] = u"中止";
 // The stage names are the words the analysis software uses for its tables.
 inline constexpr char16_t kStageBackup[] = u"バックアップ作成中";
 inline constexpr char16_t kStageTables[10][16] = {
-    u"グループ", u"運転者",   u"車両", u"作業",     u"運行ファイル",
+    u"グループ",     u"運転者",   u"車両", u"作業",     u"運行ファイル",
     u"エコ位置情報", u"イベント", u"給油", u"ログ補正", u"位置情報",
 };
 // A full-width space separates the parts of the status line, as in the analysis software.
@@ -222,11 +223,13 @@ inline constexpr char16_t kDetailClose[] = u"）";
 // A KSV table that was read for matching.
 inline constexpr char16_t kKsvLinePrefix[] = u"KSV ";
 // Each problem is a count and what happened to that many rows or values.
-inline constexpr char16_t kWritesFailed[] = u"件を書き込めませんでした";        // after a count
-inline constexpr char16_t kNotReconciled[] = u"件を照合できませんでした";      // after a count
-inline constexpr char16_t kReadStoppedBefore[] = u"読み込みが";                 // then a count
+inline constexpr char16_t kWritesFailed[] = u"件を書き込めませんでした";   // after a count
+inline constexpr char16_t kNotReconciled[] = u"件を照合できませんでした";  // after a count
+inline constexpr char16_t kReadStoppedBefore[] = u"読み込みが";            // then a count
 inline constexpr char16_t kReadStoppedAfter[] = u"件目の後で中断されました";
-inline constexpr char16_t kValuesCut[] = u"個の値が項目の長さで切り詰められました";  // after a count
-inline constexpr char16_t kValuesChanged[] = u"個の値が読み込みの規則で変更されました";  // after a count
+inline constexpr char16_t kValuesCut[] =
+    u"個の値が項目の長さで切り詰められました";  // after a count
+inline constexpr char16_t kValuesChanged[] =
+    u"個の値が読み込みの規則で変更されました";  // after a count
 
 }  // namespace dtg::msg

@@ -26,7 +26,6 @@ std::u16string stoppedMessage(const RunReport& report);
 // integrated, the error, why and what to do (when known), and the backup path.
 std::u16string interruptionMessage(const RunReport& report);
 
-
 // Why a failure with SQLite's (primary) `code` happened and what to do about it, each one line.
 struct Advice {
     const char16_t* cause;

@@ -28,8 +28,7 @@ std::u16string minutesSeconds(int64_t totalSeconds) {
 }
 
 int32_t clampToInt32(int64_t value) {
-    return static_cast<int32_t>(
-        std::clamp<int64_t>(value, 0, std::numeric_limits<int32_t>::max()));
+    return static_cast<int32_t>(std::clamp<int64_t>(value, 0, std::numeric_limits<int32_t>::max()));
 }
 
 // "位置情報 (10/10)"
@@ -165,8 +164,7 @@ std::u16string RunProgress::statusText(Clock::time_point now) const {
         const int64_t all = overallTotal();
         if (spent >= kEstimateAfter && carriedRows > 0 && all > carriedRows) {
             const auto spentMs = duration_cast<milliseconds>(spent).count();
-            const int64_t leftSeconds =
-                (spentMs * (all - carriedRows) / carriedRows + 999) / 1000;
+            const int64_t leftSeconds = (spentMs * (all - carriedRows) / carriedRows + 999) / 1000;
             text += gap + msg::kTimeLeft + minutesSeconds(leftSeconds);
         }
     }

@@ -92,9 +92,9 @@ void fail(BackupResult& result, BackupStep step, const std::string& what, int sy
 // Copies into `partial`, flushes it and gives it a free backup name; false after a failure,
 // which it has written into `result`. The name is given without ever replacing a file that
 // appeared under it in the meantime.
-bool copyThroughPartial(CopyProgress& progress, const std::string& ksvPath, const std::string& folder,
-                        const std::string& stamp, const std::string& partial,
-                        std::string& finalPath, BackupResult& result) {
+bool copyThroughPartial(CopyProgress& progress, const std::string& ksvPath,
+                        const std::string& folder, const std::string& stamp,
+                        const std::string& partial, std::string& finalPath, BackupResult& result) {
     MappedCopy copy = copyFileMapped(progress, ksvPath, partial, true, true);
     result.source = std::move(copy.source);
     if (copy.result != kCopyDone) {

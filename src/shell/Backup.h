@@ -17,11 +17,11 @@
 namespace dtg {
 
 struct BackupResult {
-    std::u16string path;   // the backup's final path; empty when it failed
-    int64_t bytes = 0;     // its size
-    std::string reason;    // why it failed, in the program's terms: for support, never shown
+    std::u16string path;    // the backup's final path; empty when it failed
+    int64_t bytes = 0;      // its size
+    std::string reason;     // why it failed, in the program's terms: for support, never shown
     BackupFailure failure;  // why it failed, for backupFailedMessage (run/RunMessages.h)
-    bool stopped = false;  // it failed because the user asked the run to stop
+    bool stopped = false;   // it failed because the user asked the run to stop
     // The copy's handle of the KSV file. Under POSIX, closing any descriptor of a file drops
     // every lock the process holds on it, the run's write lock included: the caller keeps this
     // open until the run's connection has been closed.

@@ -98,7 +98,8 @@ void integrate(const FormEnvironment& env, const FolderFiles& files, bool dryRun
             return;
         }
         report.backupError = failure->error;
-        throw RunRefused{RunOutcome::BackupFailed, lockFailedMessage(failure->code, failure->error)};
+        throw RunRefused{RunOutcome::BackupFailed,
+                         lockFailedMessage(failure->code, failure->error)};
     }
     removeLeftoverPartials(files.folder);
 

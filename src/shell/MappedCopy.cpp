@@ -2,8 +2,8 @@
 
 namespace dtg {
 
-MappedCopy copyFileMapped(CopyProgress& progress, const std::string& source, const std::string& destination,
-                          bool overwrite, bool keepOpen) {
+MappedCopy copyFileMapped(CopyProgress& progress, const std::string& source,
+                          const std::string& destination, bool overwrite, bool keepOpen) {
     MappedCopy copy;
     copy.result = copyOpenFiles(progress, source, destination, overwrite, copy);
     if (!keepOpen) {

@@ -56,13 +56,13 @@ struct MappedCopy {
 // source is never mapped.
 //
 // Throws nothing but std::bad_alloc.
-MappedCopy copyFileMapped(CopyProgress& progress, const std::string& source, const std::string& destination,
-                          bool overwrite, bool keepOpen);
+MappedCopy copyFileMapped(CopyProgress& progress, const std::string& source,
+                          const std::string& destination, bool overwrite, bool keepOpen);
 
 // The platform's part of copyFileMapped: opens both files into `copy` and copies; the result
 // code, with the system's error in `copy` where a step failed. Leaves the files open and the
 // progress position where the copy stopped.
-int32_t copyOpenFiles(CopyProgress& progress, const std::string& source, const std::string& destination,
-                      bool overwrite, MappedCopy& copy);
+int32_t copyOpenFiles(CopyProgress& progress, const std::string& source,
+                      const std::string& destination, bool overwrite, MappedCopy& copy);
 
 }  // namespace dtg

@@ -52,7 +52,8 @@ class RunController : private RunEvents {
 
     // `clock` tells the time for the double press (tests inject it; null: the steady clock).
     RunController(FrontEnd& frontEnd, FormEnvironment environment,
-                  RunThread thread = RunThread::Caller, std::function<Clock::time_point()> clock = {});
+                  RunThread thread = RunThread::Caller,
+                  std::function<Clock::time_point()> clock = {});
     // A run still going is asked to stop and waited for; see shutDown.
     ~RunController() override;
     RunController(const RunController&) = delete;

@@ -43,7 +43,8 @@ TEST_P(JsonUtf8Test, JapaneseIsWrittenAsUtf8) {
     if (GetParam().log) {
         EXPECT_EQ(text.find('\n'), text.size() - 1) << "one line";
     } else {
-        EXPECT_NE(text.find("\"データの統合が完了しました。\\r\\n作業 "), std::string::npos) << text;
+        EXPECT_NE(text.find("\"データの統合が完了しました。\\r\\n作業 "), std::string::npos)
+            << text;
     }
 }
 

@@ -165,9 +165,8 @@ TEST(ConsoleRunTest, JsonSummaryOfAnInterruptedRunNamesTheTableAndTheError) {
 
 TEST(ConsoleRunTest, ARunStoppedByAFullDiskExitsFourAndSaysNothingStayedWritten) {
     TempDir dir;
-    const auto site = test::makeInstallFolder(
-        dir.path() / "site",
-        kRows + test::locationRows(3000));
+    const auto site =
+        test::makeInstallFolder(dir.path() / "site", kRows + test::locationRows(3000));
     Outcome outcome;
     {
         testing::FullDisk disk("KSV_DTG.DB", 256 * 1024);

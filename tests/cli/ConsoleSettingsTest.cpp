@@ -101,7 +101,8 @@ TEST(ConsoleSettingsTest, RefusalsThatTheSettingsCause) {
         {"INSTALLPATH naming a missing folder",
          "[VORANDE]\nINSTALLPATH=" + (dir.path() / "gone").string() + "\n",
          // The message names the folder the settings gave.
-         std::string(kFolderWrong) + "\r\n設定ファイルのフォルダ：" + (dir.path() / "gone").string() +
+         std::string(kFolderWrong) + "\r\n設定ファイルのフォルダ：" +
+             (dir.path() / "gone").string() +
              "\r\nインストールされたフォルダを再選択してください。"},
         {"INSTALLPATH of spaces only", "[VORANDE]\nINSTALLPATH=\"   \"\n",
          std::string(kFolderWrong) + "\r\n設定ファイルにはフォルダの指定がありません。\r\n"},

@@ -31,8 +31,8 @@
 #include "TestSupport.h"
 #include "db/Database.h"
 #include "shell/Backup.h"
-#include "shell/RunController.h"
 #include "shell/MappedCopy.h"
+#include "shell/RunController.h"
 
 namespace dtg {
 namespace {
@@ -87,8 +87,8 @@ std::optional<std::u16string> backUp(RecordingView& view, const fs::path& folder
     const std::atomic<bool> noStop{false};
     test::EventsTo events(view);
     RunStatus status(events, noStop);
-    const BackupResult result = copyBackup(status, utf16(folder.string()),
-                                           utf16(ksv.string()), [time] { return time; });
+    const BackupResult result =
+        copyBackup(status, utf16(folder.string()), utf16(ksv.string()), [time] { return time; });
     if (result.path.empty()) {
         return std::nullopt;
     }
@@ -167,8 +167,14 @@ INSTANTIATE_TEST_SUITE_P(
                  {kChunk + 5},
                  {kChunk, kChunk + 5},
                  true},
-        CopyCase{"ExactlyTwoChunks", 2 * kChunk, std::nullopt, true, 0, {2 * kChunk},
-                 {kChunk, 2 * kChunk}, true},
+        CopyCase{"ExactlyTwoChunks",
+                 2 * kChunk,
+                 std::nullopt,
+                 true,
+                 0,
+                 {2 * kChunk},
+                 {kChunk, 2 * kChunk},
+                 true},
         CopyCase{"FiveChunksAndOneByte",
                  5 * kChunk + 1,
                  std::nullopt,
@@ -563,8 +569,7 @@ TEST(BackupTest, ABackupThatCannotBeMadeRefusesTheRun) {
     const nlohmann::json logged = nlohmann::json::parse(line);
     EXPECT_EQ(logged["outcome"], "backup-failed");
     ASSERT_TRUE(logged["error"].is_string()) << line;
-    EXPECT_NE(logged["error"].get<std::string>().find("copy -3"), std::string::npos)
-        << line;
+    EXPECT_NE(logged["error"].get<std::string>().find("copy -3"), std::string::npos) << line;
 }
 
 #ifndef _WIN32
@@ -615,7 +620,8 @@ TEST(BackupTest, AFolderTheUserMayNotWriteIsNamedWithWhatToDo) {
         "このフォルダにはバックアップを書き込む権限がありません。\r\n"
         "エラー：";
     EXPECT_EQ(message.rfind(head, 0), 0u) << message;
-    EXPECT_NE(message.find("\r\nフォルダ：" + databases.string() + "\r\n"
+    EXPECT_NE(message.find("\r\nフォルダ：" + databases.string() +
+                           "\r\n"
                            "KSV_DTG.DBは変更されていません。\r\n"
                            "管理者にフォルダへの書き込み権限を依頼するか、\r\n"
                            "権限のあるユーザーで実行してください。"),

@@ -337,8 +337,8 @@ struct InterruptionCase {
     std::string ksvSql;
     TableId table;          // the table being integrated when the run stopped
     std::string readError;  // what the DTG read of that table records, when it failed
-    std::string earlier;  // a count in a table integrated before the stop
-    std::string count;    // that count as it was before the run
+    std::string earlier;    // a count in a table integrated before the stop
+    std::string count;      // that count as it was before the run
 };
 
 void PrintTo(const InterruptionCase& c, std::ostream* out) {
@@ -354,8 +354,9 @@ TEST_P(InterruptionTest, TheRunStopsAtTheTableAndUndoesTheTablesBefore) {
     EXPECT_EQ(run.report.outcome, RunOutcome::Interrupted);
     ASSERT_EQ(run.view.messages().size(), 1u);
     const std::string message = run.view.messagesUtf8()[0];
-    EXPECT_EQ(message.rfind("データの統合が中断されました。\r\nKSV_DTG.DBは変更されていません。\r\n", 0),
-              0u)
+    EXPECT_EQ(
+        message.rfind("データの統合が中断されました。\r\nKSV_DTG.DBは変更されていません。\r\n", 0),
+        0u)
         << message;
     EXPECT_NE(message.find(std::string("統合中のテーブル：") + tableName(c.table)),
               std::string::npos)

@@ -114,29 +114,30 @@ TEST_P(KsvRefusalTest, RefusesBeforeAnythingIsCopied) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, KsvRefusalTest,
-    ::testing::Values(RefusalCase{"NotADatabase",
-                                  [](const fs::path& ksv) {
-                                      test::writeFile(ksv, std::string(4096, 'x'));
-                                      return std::function<void()>();
-                                  },
-                                  "データベースファイルが壊れているか、データベースではありません。",
-                                  "file is not a database", "ファイルを確認してください。",
-                                  {}},
-                      RefusalCase{
-                          "LockedPastTheTimeOut",
-                          [](const fs::path& ksv) {
-                              // Another connection keeps the write lock for the whole run.
-                              auto other = std::make_shared<Database>();
-                              other->open(ksv.string());
-                              other->execute("BEGIN IMMEDIATE;");
-                              return std::function<void()>(
-                                  [other] { other->execute("ROLLBACK;"); });
-                          },
-                          // The time-out says that nothing was changed, and what to do.
-                          "他のプログラムがKSV_DTG.DBを使い続けているため、\r\n"
-                          "待っても統合を始められませんでした。",
-                          "database is locked", "そのプログラムを終了してから、もう一度実行してください。",
-                          {"待機中（KSV_DTG.DBを他のプログラムが使用中）", ""}}),
+    ::testing::Values(
+        RefusalCase{"NotADatabase",
+                    [](const fs::path& ksv) {
+                        test::writeFile(ksv, std::string(4096, 'x'));
+                        return std::function<void()>();
+                    },
+                    "データベースファイルが壊れているか、データベースではありません。",
+                    "file is not a database",
+                    "ファイルを確認してください。",
+                    {}},
+        RefusalCase{"LockedPastTheTimeOut",
+                    [](const fs::path& ksv) {
+                        // Another connection keeps the write lock for the whole run.
+                        auto other = std::make_shared<Database>();
+                        other->open(ksv.string());
+                        other->execute("BEGIN IMMEDIATE;");
+                        return std::function<void()>([other] { other->execute("ROLLBACK;"); });
+                    },
+                    // The time-out says that nothing was changed, and what to do.
+                    "他のプログラムがKSV_DTG.DBを使い続けているため、\r\n"
+                    "待っても統合を始められませんでした。",
+                    "database is locked",
+                    "そのプログラムを終了してから、もう一度実行してください。",
+                    {"待機中（KSV_DTG.DBを他のプログラムが使用中）", ""}}),
     test::CaseName());
 
 TEST(KsvLockTest, ALockReleasedWithinTheTimeOutIsWaitedFor) {

@@ -101,11 +101,11 @@ TEST_P(StopTest, StopsRollsBackAndSaysNothingChanged) {
     EXPECT_EQ(exitStatusFor(report.outcome), 130);
     EXPECT_TRUE(report.rolledBack);
     // A backup already made stays, and the message names it.
-    const std::string kept =
-        c.backupStays ? "\r\n作成したバックアップ（" +
-                            fs::path(test::utf8(report.backupPath)).filename().string() +
-                            "）は残っています。"
-                      : "";
+    const std::string kept = c.backupStays
+                                 ? "\r\n作成したバックアップ（" +
+                                       fs::path(test::utf8(report.backupPath)).filename().string() +
+                                       "）は残っています。"
+                                 : "";
     EXPECT_EQ(f.view.messagesUtf8(), std::vector<std::string>{"データの統合を中止しました。\r\n"
                                                               "KSV_DTG.DBは変更されていません。" +
                                                               kept});
@@ -137,26 +137,25 @@ const std::string kBigKsv =
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, StopTest,
-    ::testing::Values(
-        StopCase{"InTheLocationTable", "",
-                 [](const RecordingView::Call& call) {
-                     return call.kind == RecordingView::Kind::Event &&
-                            call.event.kind == RunEvent::Kind::TableStarted &&
-                            call.event.table == TableId::Location;
-                 },
-                 false, true, 1},
-        StopCase{"DuringTheBackupCopy", kBigKsv,
-                 [](const RecordingView::Call& call) {
-                     return call.kind == RecordingView::Kind::Event &&
-                            call.event.kind == RunEvent::Kind::BackupStarted;
-                 },
-                 false, false, 0},
-        StopCase{"WhileWaitingForTheLock", "",
-                 [](const RecordingView::Call& call) {
-                     return call.kind == RecordingView::Kind::Event &&
-                            call.event.kind == RunEvent::Kind::WaitingForLock;
-                 },
-                 true, false, 0}),
+    ::testing::Values(StopCase{"InTheLocationTable", "",
+                               [](const RecordingView::Call& call) {
+                                   return call.kind == RecordingView::Kind::Event &&
+                                          call.event.kind == RunEvent::Kind::TableStarted &&
+                                          call.event.table == TableId::Location;
+                               },
+                               false, true, 1},
+                      StopCase{"DuringTheBackupCopy", kBigKsv,
+                               [](const RecordingView::Call& call) {
+                                   return call.kind == RecordingView::Kind::Event &&
+                                          call.event.kind == RunEvent::Kind::BackupStarted;
+                               },
+                               false, false, 0},
+                      StopCase{"WhileWaitingForTheLock", "",
+                               [](const RecordingView::Call& call) {
+                                   return call.kind == RecordingView::Kind::Event &&
+                                          call.event.kind == RunEvent::Kind::WaitingForLock;
+                               },
+                               true, false, 0}),
     test::CaseName());
 
 // ---- the question before the same works are integrated twice
@@ -168,8 +167,8 @@ TEST_P(DuplicateQuestionTest, TheUserDecides) {
     TempDir dir;
     const std::string works = test::workRow(1, "a") + test::workRow(2, "b") + test::workRow(3, "c");
     // The KSV database already has two of the three works (same car, name and date).
-    const test::InstallFolder folder = test::makeInstallFolder(
-        dir.path(), works, test::workRow(10, "a") + test::workRow(11, "b"));
+    const test::InstallFolder folder =
+        test::makeInstallFolder(dir.path(), works, test::workRow(10, "a") + test::workRow(11, "b"));
     const std::string before = test::fileBytes(folder.ksv);
     Form f(dir.path());
     f.view.queueAnswer(yes);
@@ -211,10 +210,9 @@ TEST(DuplicateQuestionTest, NoWorksInCommonAskNothing) {
 TEST(DryRunTest, ChecksCountsAndChangesNothing) {
     TempDir dir;
     const test::InstallFolder folder = test::makeInstallFolder(
-        dir.path(),
-        test::workRow(1, "a") + test::workRow(2, "b") +
-            test::workSeqRow("TBL_DRIVE_INFO_FILE", 1, "c") +
-            test::workSeqRow("TBL_DRIVE_INFO_FILE", -1, "left out"));
+        dir.path(), test::workRow(1, "a") + test::workRow(2, "b") +
+                        test::workSeqRow("TBL_DRIVE_INFO_FILE", 1, "c") +
+                        test::workSeqRow("TBL_DRIVE_INFO_FILE", -1, "left out"));
     const auto before = snapshot(folder.root / "quilm_sqlite_db");
     Form f(dir.path());
     f.form.startClicked(StartOptions{true});

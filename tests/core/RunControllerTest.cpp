@@ -107,8 +107,8 @@ TEST_P(HeldStopQuestionTest, TheRunWaitsForTheAnswerBeforeItCommits) {
         }
         // The user leaves the question open until every row has been carried, and a while
         // longer: the run must not commit meanwhile.
-        EXPECT_TRUE(waitFor([&] { return hasEvent(t.view, RunEvent::Kind::TableEnded,
-                                                   TableId::Location); }));
+        EXPECT_TRUE(waitFor(
+            [&] { return hasEvent(t.view, RunEvent::Kind::TableEnded, TableId::Location); }));
         std::this_thread::sleep_for(300ms);
         committedWhileAsked = hasEvent(t.view, RunEvent::Kind::Committing);
     };
@@ -223,14 +223,15 @@ TEST(RunControllerTest, AStopAskedWhileATableIsSortedEndsTheSort) {
     TempDir dir;
     // Eco locations are sorted at their turn, on the run's own connection.
     std::string dtg = test::workRow(1, "w");
-    dtg += "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 200000) "
-           "INSERT INTO TBL_ECO_LOCATION (CAR_NAME, WORK_SEQ) SELECT printf('c%d', i), 1 FROM n;";
+    dtg +=
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 200000) "
+        "INSERT INTO TBL_ECO_LOCATION (CAR_NAME, WORK_SEQ) SELECT printf('c%d', i), 1 FROM n;";
     const test::InstallFolder folder = test::makeInstallFolder(dir.path(), dtg);
     const std::string before = test::fileBytes(folder.ksv);
     Threaded t(dir.path());
     t.view.onCall = [&](const RecordingView::Call& call) {
-        if (call.kind == RecordingView::Kind::Event &&
-            call.event.kind == RunEvent::Kind::Sorting && call.event.table == TableId::EcoLocation) {
+        if (call.kind == RecordingView::Kind::Event && call.event.kind == RunEvent::Kind::Sorting &&
+            call.event.table == TableId::EcoLocation) {
             t.controller.requestStop();
         }
     };
@@ -283,7 +284,7 @@ RunEvent event(RunEvent::Kind kind, std::optional<TableId> table = {}, int64_t d
 struct LineCase {
     std::string name;
     std::vector<std::pair<std::chrono::milliseconds, RunEvent>> events;  // at their time
-    std::chrono::milliseconds at;                                         // the moment drawn
+    std::chrono::milliseconds at;                                        // the moment drawn
     std::u16string text;
     int32_t barMaximum;
     int32_t barPosition;
@@ -330,13 +331,13 @@ INSTANTIATE_TEST_SUITE_P(
                  u"バックアップ作成中　25%　経過 0:01",
                  1000,
                  250},
-        LineCase{"ATableSorted",
-                 {{0s, counts(0, 1000000)},
-                  {1s, event(RunEvent::Kind::Sorting, TableId::Location)}},
-                 1s,
-                 u"位置情報 (10/10)　並べ替え中　全体 0%　経過 0:01",
-                 1,
-                 0},
+        LineCase{
+            "ATableSorted",
+            {{0s, counts(0, 1000000)}, {1s, event(RunEvent::Kind::Sorting, TableId::Location)}},
+            1s,
+            u"位置情報 (10/10)　並べ替え中　全体 0%　経過 0:01",
+            1,
+            0},
         // 416,660 of 1,000,000 rows in 2 s since the tables began: about 2.8 s left.
         LineCase{"RowsTheWholeRunAndTheTimeLeft",
                  {{0s, counts(0, 1000000)},

@@ -24,14 +24,10 @@ using test::TempDir;
 
 namespace fs = std::filesystem;
 
-
-
 TEST(RunSafetyTest, AFullDiskInTheMiddleOfATableStopsTheRunAndChangesNothing) {
     TempDir dir;
     const test::InstallFolder folder = test::makeInstallFolder(
-        dir.path(),
-        test::workRow(1, "w") + test::locationRows(3000),
-        test::workRow(5, "stored"));
+        dir.path(), test::workRow(1, "w") + test::locationRows(3000), test::workRow(5, "stored"));
     const std::string before = test::fileBytes(folder.ksv);
 
     RecordingView view;
@@ -89,11 +85,12 @@ TEST_P(KeyRangeTest, AKeyPastTheTopRefusesTheRun) {
     const RunReport report = test::runStart(dir.path(), view);
 
     EXPECT_EQ(report.outcome, RunOutcome::Refused);
-    EXPECT_EQ(view.messagesUtf8(),
-              std::vector<std::string>{
-                  "KSV_DTG.DBのキーが上限（2147483647）を超えるため、\r\nデータを統合できません。\r\n"
-                  "KSV_DTG.DBは変更されていません。\r\nキー：" +
-                  c.key});
+    EXPECT_EQ(
+        view.messagesUtf8(),
+        std::vector<std::string>{
+            "KSV_DTG.DBのキーが上限（2147483647）を超えるため、\r\nデータを統合できません。\r\n"
+            "KSV_DTG.DBは変更されていません。\r\nキー：" +
+            c.key});
     EXPECT_TRUE(test::fileBytes(folder.ksv) == before);
     EXPECT_EQ(test::fileNames(folder.root / "quilm_sqlite_db"),
               (std::vector<std::string>{"KSV_DTG.DB", "QUILM_DTG.DB", "dtg-integrate.log"}))
@@ -180,8 +177,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ChangeCase{"HugeReal", driverGroup("1e30"), TableId::Driver, 1, "1", kDriverGroup},
         ChangeCase{"Fraction", driverGroup("2.7"), TableId::Driver, 1, "2", kDriverGroup},
-        ChangeCase{"PastThe32BitRange", driverGroup("4294967297"), TableId::Driver, 1,
-                   "2147483647", kDriverGroup},
+        ChangeCase{"PastThe32BitRange", driverGroup("4294967297"), TableId::Driver, 1, "2147483647",
+                   kDriverGroup},
         ChangeCase{"TextWithLetters", driverGroup("'12abc'"), TableId::Driver, 1, "12",
                    kDriverGroup},
         ChangeCase{"Blob", driverGroup("x'3132'"), TableId::Driver, 1, "12", kDriverGroup},

@@ -430,8 +430,7 @@ TEST(GuardTest, StartWithTheProgramRunningShowsOnlyTheGuardMessage) {
               std::vector<std::string>{"VORANDEプログラムが既に実行されています。\r\n"
                                        "VORANDEプログラムを停止してください。"});
     EXPECT_EQ(f.view.messages().size(), 1u);
-    EXPECT_TRUE(f.view.statusTexts().empty() && f.view.progressMaxima().empty())
-        << "no progress";
+    EXPECT_TRUE(f.view.statusTexts().empty() && f.view.progressMaxima().empty()) << "no progress";
     EXPECT_EQ(f.form.lastReport().outcome, RunOutcome::Refused);
     EXPECT_TRUE(f.form.lastReport().backupPath.empty());
     std::vector<std::string> files;

@@ -229,8 +229,7 @@ TEST(WindowStart, RefusesWithTheMessageOfWhatIsMissing) {
         const char16_t* expected;
     };
     const Case cases[] = {
-        {"empty folder text", false,
-         u"指定されたフォルダが間違っています。\r\n"},
+        {"empty folder text", false, u"指定されたフォルダが間違っています。\r\n"},
         {"folder without databases", true, u"QUILM_DTG.DBは存在しません。"},
     };
     for (const Case& c : cases) {

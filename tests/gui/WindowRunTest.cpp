@@ -98,8 +98,7 @@ struct RunFixture : WindowFixture {
     std::string ksvBefore;
 
     explicit RunFixture(int locations = kManyLocations, const std::string& ksvSql = "")
-        : install(makeInstallFolder(temp.path() / "install", siteWithLocations(locations),
-                                    ksvSql)),
+        : install(makeInstallFolder(temp.path() / "install", siteWithLocations(locations), ksvSql)),
           ksvBefore(fileBytes(install.ksv)) {
         // The first show activates the window, which fills in the folder from the settings.
         window->show();
@@ -164,7 +163,9 @@ TEST(WindowRun, RunsOnAWorkerWhileTheWindowKeepsDrawing) {
     ASSERT_EQ(outcomes(f.boxes->messages()), std::vector<QString>{kCompleted});
     // The completion message names the backup and the run log.
     const QString backup = QString::fromStdU16String(
-        std::filesystem::path(f.window->controller().lastReport().backupPath).filename().u16string());
+        std::filesystem::path(f.window->controller().lastReport().backupPath)
+            .filename()
+            .u16string());
     EXPECT_TRUE(f.boxes->messages()[0].contains(backup)) << f.boxes->messages()[0].toStdString();
     EXPECT_TRUE(f.boxes->messages()[0].contains(QStringLiteral("dtg-integrate.log")));
     EXPECT_EQ(f.ksvLocations(), kManyLocations);
@@ -192,8 +193,8 @@ TEST(WindowStatusLine, CountsDownWhileAnotherProgramHoldsTheDatabase) {
         }
     }));
     // The caption stays; the status line counts the minute down.
-    EXPECT_TRUE(waiting.startsWith(
-        QStringLiteral("待機中（KSV_DTG.DBを他のプログラムが使用中）残り ")))
+    EXPECT_TRUE(
+        waiting.startsWith(QStringLiteral("待機中（KSV_DTG.DBを他のプログラムが使用中）残り ")))
         << waiting.toStdString();
     EXPECT_TRUE(waiting.endsWith(QStringLiteral(" 秒"))) << waiting.toStdString();
     EXPECT_EQ(f.window->controller().lastReport().outcome, RunOutcome::Completed);
@@ -435,7 +436,8 @@ TEST(WindowFolderDialogTranslation, TheFolderDialogShowsJapaneseButtons) {
     QtFolderDialogService service;
     EXPECT_FALSE(service.chooseFolder(nullptr, QString()));
     QCoreApplication::removeTranslator(translator.get());
-    EXPECT_TRUE(buttonTexts.contains(QStringLiteral("キャンセル"))) << buttonTexts.join(u'|').toStdString();
+    EXPECT_TRUE(buttonTexts.contains(QStringLiteral("キャンセル")))
+        << buttonTexts.join(u'|').toStdString();
 }
 
 }  // namespace

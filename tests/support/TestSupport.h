@@ -14,8 +14,8 @@
 #include <mutex>
 
 #include "run/RunEvents.h"
-#include "shell/FrontEnd.h"
 #include "run/RunReport.h"
+#include "shell/FrontEnd.h"
 
 namespace dtg::test {
 
@@ -70,8 +70,9 @@ std::string queryValue(const std::filesystem::path& file, const std::string& sql
 std::string utf8(const std::u16string& text);
 std::u16string utf16(const std::string& text);
 
-// A message without the lines that close a completed run ("作業 N件、位置情報 M行を書き込みました。"
-// and what follows: the total, the backup and the run log), which vary from run to run.
+// A message without the lines that close a completed run ("作業 N件、位置情報
+// M行を書き込みました。" and what follows: the total, the backup and the run log), which vary from
+// run to run.
 std::string outcomeLines(const std::string& message);
 std::vector<std::string> outcomeLines(const std::vector<std::string>& messages);
 
@@ -91,9 +92,9 @@ class RecordingView : public FrontEnd {
     };
     struct Call {
         Kind kind;
-        std::u16string text;  // Message, FolderText, Status, Question
-        int32_t value = 0;    // ProgressMax, ProgressPosition, Running
-        RunEvent event{};     // Event
+        std::u16string text;                      // Message, FolderText, Status, Question
+        int32_t value = 0;                        // ProgressMax, ProgressPosition, Running
+        RunEvent event{};                         // Event
         std::optional<dtg::Question> question{};  // Question
     };
 

@@ -183,7 +183,8 @@ TEST(WindowStart, RunsTheIntegrationAndEndsWithTheCompletionMessage) {
 
     const std::vector<std::u16string> messages = f.boxes->messages();
     ASSERT_EQ(messages.size(), 2u);
-    EXPECT_EQ(messages[0].rfind(u"データの統合が完了しました。\r\n作業 ", 0), 0u) << utf8(messages[0]);
+    EXPECT_EQ(messages[0].rfind(u"データの統合が完了しました。\r\n作業 ", 0), 0u)
+        << utf8(messages[0]);
     EXPECT_EQ(messages[1], u"データの統合を中止しますか？");
     for (const auto& box : f.boxes->boxes) {
         EXPECT_FALSE(box.error) << utf8(box.text);
@@ -253,13 +254,12 @@ TEST_P(WindowStartRefusal, ShowsTheMessageOfWhatIsMissing) {
     EXPECT_TRUE(::IsWindowEnabled(control(*f.window, kBtnSearchStart)));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Missing, WindowStartRefusal,
-    ::testing::Values(
-        RefusalCase{"empty_folder_text", false,
-                    u"指定されたフォルダが間違っています。\r\n"},
-        RefusalCase{"folder_without_databases", true, u"QUILM_DTG.DBは存在しません。\r\n"}),
-    CaseName());
+INSTANTIATE_TEST_SUITE_P(Missing, WindowStartRefusal,
+                         ::testing::Values(RefusalCase{"empty_folder_text", false,
+                                                       u"指定されたフォルダが間違っています。\r\n"},
+                                           RefusalCase{"folder_without_databases", true,
+                                                       u"QUILM_DTG.DBは存在しません。\r\n"}),
+                         CaseName());
 
 TEST(WindowProgress, BarShowsTheMaximumAndPositionItIsGiven) {
     struct Step {

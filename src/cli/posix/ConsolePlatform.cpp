@@ -11,8 +11,8 @@ namespace dtg {
 
 namespace {
 
-// The run that a signal stops. The handler only loads this and stores to the controller's stop flag,
-// both lock-free atomics.
+// The run that a signal stops. The handler only loads this and stores to the controller's stop
+// flag, both lock-free atomics.
 std::atomic<RunController*> stoppableRun{nullptr};
 static_assert(std::atomic<RunController*>::is_always_lock_free);
 

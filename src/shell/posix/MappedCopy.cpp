@@ -69,7 +69,8 @@ int setFileLength(int fd, int64_t length) {
 
 // The copy loop on two open files: empties the destination, gives it the source's length and
 // copies view by view.
-int32_t copyMappedContent(CopyProgress& progress, int sourceFd, int destinationFd, int& systemError) {
+int32_t copyMappedContent(CopyProgress& progress, int sourceFd, int destinationFd,
+                          int& systemError) {
     // An empty destination first, so that the length set below counts from 0. A destination
     // that cannot even be emptied cannot be given the right length either.
     if (::lseek(destinationFd, 0, SEEK_SET) < 0 || ::ftruncate(destinationFd, 0) != 0) {
@@ -137,8 +138,8 @@ int32_t copyMappedContent(CopyProgress& progress, int sourceFd, int destinationF
 
 }  // namespace
 
-int32_t copyOpenFiles(CopyProgress& progress, const std::string& source, const std::string& destination,
-                      bool overwrite, MappedCopy& copy) {
+int32_t copyOpenFiles(CopyProgress& progress, const std::string& source,
+                      const std::string& destination, bool overwrite, MappedCopy& copy) {
     copy.source = UniqueFile(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
     if (!copy.source.valid()) {
         copy.systemError = errno;

@@ -111,8 +111,8 @@ int32_t copyMappedContent(CopyProgress& progress, HANDLE source, HANDLE destinat
 
 }  // namespace
 
-int32_t copyOpenFiles(CopyProgress& progress, const std::string& source, const std::string& destination,
-                      bool overwrite, MappedCopy& copy) {
+int32_t copyOpenFiles(CopyProgress& progress, const std::string& source,
+                      const std::string& destination, bool overwrite, MappedCopy& copy) {
     // The run's own connection keeps the database open meanwhile, and other programs may read
     // it: every sharing mode is granted. A folder does not open here.
     copy.source = UniqueFile(

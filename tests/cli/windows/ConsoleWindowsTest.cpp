@@ -165,12 +165,15 @@ TEST_P(ConsoleProgramTest, TakesAJapaneseFolderAndWritesUtf8ToPipes) {
 
 INSTANTIATE_TEST_SUITE_P(
     Runs, ConsoleProgramTest,
-    ::testing::Values(ProgramCase{"Integrated", true, 0,
-                                  "データの統合が完了しました。\r\n作業 1件、位置情報 0行を書き込みました。"
-                                  "\r\n", "yes"},
-                      ProgramCase{"Refused", false, 2,
-                                  "QUILM_DTG.DBは存在しません。\r\n{db}\\QUILM_DTG.DB\r\n"
-                                  "quilm_sqlite_db を含むフォルダを選択してください。\n", ""}),
+    ::testing::Values(
+        ProgramCase{"Integrated", true, 0,
+                    "データの統合が完了しました。\r\n作業 1件、位置情報 0行を書き込みました。"
+                    "\r\n",
+                    "yes"},
+        ProgramCase{"Refused", false, 2,
+                    "QUILM_DTG.DBは存在しません。\r\n{db}\\QUILM_DTG.DB\r\n"
+                    "quilm_sqlite_db を含むフォルダを選択してください。\n",
+                    ""}),
     test::CaseName());
 
 // Ctrl-C comes to every program of the console, this test program too, on a thread of the
