@@ -216,9 +216,9 @@ void MainWindow::resizeEvent(QResizeEvent* e) {
 
 // Idle: the window closes. During a run: only when the user agrees to stop it, and then once the
 // run has rolled back and ended (the controller then calls closeWindow). While a handler of the
-// window's own thread (the folder dialog) runs, not at all.
+// window's own thread (the folder dialog) runs, not at all (the controller tells).
 void MainWindow::closeEvent(QCloseEvent* e) {
-    if (busy || !core.closeRequested()) {
+    if (!core.closeRequested()) {
         e->ignore();
         return;
     }
@@ -226,27 +226,15 @@ void MainWindow::closeEvent(QCloseEvent* e) {
 }
 
 void MainWindow::onActivated() {
-    runHandler([](RunController& run) { run.activated(); });
+    runGuarded(*messages, this, [this] { core.activated(); });
 }
 
 void MainWindow::onFolderButton() {
-    runHandler([](RunController& run) { run.folderButtonClicked(); });
+    runGuarded(*messages, this, [this] { core.folderButtonClicked(); });
 }
 
 void MainWindow::onStartButton() {
-    if (busy) {
-        return;
-    }
     runGuarded(*messages, this, [this] { core.startClicked(); });
-}
-
-void MainWindow::runHandler(void (*handler)(RunController&)) {
-    if (busy) {
-        return;
-    }
-    busy = true;
-    runGuarded(*messages, this, [this, handler] { handler(core); });
-    busy = false;
 }
 
 bool MainWindow::onWindowThread() const {

@@ -74,8 +74,6 @@ class MainWindow : public QWidget, public FrontEnd {
     void onActivated();
     void onFolderButton();
     void onStartButton();
-    // Runs one handler of the controller on the window's thread, showing an escaping exception.
-    void runHandler(void (*handler)(RunController&));
     bool onWindowThread() const;
 
     std::unique_ptr<MessageBoxService> messages;
@@ -90,7 +88,6 @@ class MainWindow : public QWidget, public FrontEnd {
     QProgressBar* ProgressBar1 = nullptr;
     QLabel* lblStatus = nullptr;
 
-    bool busy = false;  // a handler runs on the window's thread (the folder dialog is open)
     QPointer<QWidget> focusBeforeRun;
 
     // Last member: built after the controls' owner exists, destroyed (closing any connection)

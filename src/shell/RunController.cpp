@@ -20,18 +20,24 @@ RunController::~RunController() {
     shutDown([] {});
 }
 
-void RunController::activated() {
-    if (running()) {
+void RunController::runHandler(void (MainForm::*handler)()) {
+    if (handlerRunning || running()) {
         return;
     }
-    form.activated();
+    struct Running {
+        bool& flag;
+        explicit Running(bool& flag_) : flag(flag_) { flag = true; }
+        ~Running() { flag = false; }
+    } guard(handlerRunning);
+    (form.*handler)();
+}
+
+void RunController::activated() {
+    runHandler(&MainForm::activated);
 }
 
 void RunController::folderButtonClicked() {
-    if (running()) {
-        return;
-    }
-    form.folderButtonClicked();
+    runHandler(&MainForm::folderButtonClicked);
 }
 
 bool RunController::running() const {
@@ -55,6 +61,9 @@ void RunController::waitUntilIdle() {
 }
 
 void RunController::startClicked(StartOptions options) {
+    if (handlerRunning) {
+        return;
+    }
     {
         std::unique_lock<std::mutex> lock(mutex);
         if (isRunning && ended) {
@@ -110,6 +119,9 @@ void RunController::startClicked(StartOptions options) {
 }
 
 bool RunController::closeRequested() {
+    if (handlerRunning) {
+        return false;
+    }
     {
         const std::lock_guard<std::mutex> lock(mutex);
         if (!isRunning || ended) {

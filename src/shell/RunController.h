@@ -59,14 +59,17 @@ class RunController : private RunEvents {
     RunController(const RunController&) = delete;
     RunController& operator=(const RunController&) = delete;
 
-    // The window's activation and folder button (ignored during a run).
+    // The window's activation and folder button: ignored during a run, and while another of
+    // these handlers still runs (the folder dialog is open and the window answers activations).
     void activated();
     void folderButtonClicked();
-    // Start: idle, a run begins (and with RunThread::Caller, ends before this returns). During a
-    // run, the stop question, unless this is the same press as the one that started it.
+    // Start (ignored while the folder dialog is open): idle, a run begins (and with
+    // RunThread::Caller, ends before this returns). During a run, the stop question, unless this is
+    // the same press as the one that started it.
     void startClicked(StartOptions options = {});
-    // The user closes the window: true when it may close now. During a run the stop question is
-    // asked; after はい the run stops and FrontEnd::closeWindow is called once it has ended.
+    // The user closes the window: true when it may close now; never while the folder dialog is
+    // open. During a run the stop question is asked; after はい the run stops and
+    // FrontEnd::closeWindow is called once it has ended.
     bool closeRequested();
     // Stops the run without a question (Ctrl-C, SIGTERM, a test): it rolls back and reports
     // `exitStatus`. Only atomic stores: safe in a signal handler. Forgotten when the next run
@@ -88,6 +91,8 @@ class RunController : private RunEvents {
 
   private:
     void onRunEvent(const RunEvent& event) noexcept override;
+    // Runs a handler of the front end's own thread unless one runs already or a run goes on.
+    void runHandler(void (MainForm::*handler)());
     void runOnce(std::u16string folderText, StartOptions options);
     // Asks the stop question once; true for はい.
     bool askStop();
@@ -104,6 +109,7 @@ class RunController : private RunEvents {
     std::atomic<bool> stopRequested{false};
     std::atomic<int> stopExitStatus{130};
     std::atomic<bool> goingAway{false};
+    bool handlerRunning = false;  // on the front end's thread: activated or the folder button
 
     mutable std::mutex mutex;
     std::condition_variable changed;

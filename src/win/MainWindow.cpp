@@ -554,34 +554,22 @@ void MainWindow::focusFirstControl() {
 // ---- the handlers: each goes to the controller, which keeps the run's state
 
 void MainWindow::onActivated() {
-    runHandler([](RunController& run) { run.activated(); });
+    runGuarded(*messages, window.get(), [this] { core.activated(); });
 }
 
 void MainWindow::onFolderButton() {
-    runHandler([](RunController& run) { run.folderButtonClicked(); });
+    runGuarded(*messages, window.get(), [this] { core.folderButtonClicked(); });
 }
 
 void MainWindow::onStartButton() {
-    if (busy) {
-        return;
-    }
     runGuarded(*messages, window.get(), [this] { core.startClicked(); });
-}
-
-void MainWindow::runHandler(void (*handler)(RunController&)) {
-    if (busy) {
-        return;
-    }
-    busy = true;
-    runGuarded(*messages, window.get(), [this, handler] { handler(core); });
-    busy = false;
 }
 
 // Idle: the window closes. During a run: only when the user agrees to stop it, and then once the
 // run has rolled back and ended (the controller then calls closeWindow). While a handler of the
-// window's own thread (the folder dialog) runs, not at all.
+// window's own thread (the folder dialog) runs, not at all (the controller tells).
 void MainWindow::onClose() {
-    if (busy || !core.closeRequested()) {
+    if (!core.closeRequested()) {
         return;
     }
     ::ShowWindow(window.get(), SW_HIDE);

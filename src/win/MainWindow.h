@@ -115,8 +115,6 @@ class MainWindow : public FrontEnd {
     void onFolderButton();
     void onStartButton();
     void onClose();
-    // Runs one handler of the controller on the window's thread, showing an escaping exception.
-    void runHandler(void (*handler)(RunController&));
 
     bool onWindowThread() const { return ::GetCurrentThreadId() == windowThread; }
     // Runs `call` on the window's thread and waits for it; an exception it throws is thrown here.
@@ -155,7 +153,6 @@ class MainWindow : public FrontEnd {
     HWND lblStatus = nullptr;
     HWND folderTip = nullptr;
 
-    bool busy = false;  // a handler runs on the window's thread (the folder dialog is open)
     HWND focusBeforeRun = nullptr;
     HWND focusWhenInactive = nullptr;  // the control that had the keys when the window lost them
 
