@@ -81,11 +81,20 @@ std::string_view ColumnReader::text(std::size_t column) {
 
 void rethrowReadFailure(ReadStats* stats) {
     std::string cause = currentExceptionText();
+    // The cause's own code travels on as the extended code, so that what to do about it (a full
+    // disk, a damaged file) can still be told.
+    int32_t causeCode = -1;
+    try {
+        throw;
+    } catch (const SqliteException& e) {
+        causeCode = e.extendedCode();
+    } catch (...) {
+    }
     if (stats != nullptr) {
         stats->stoppedEarly = true;
         stats->stopReason = cause;
     }
-    throw SqliteException(kDbLayerError, "Null statement handle\r\n" + cause);
+    throw SqliteException(kDbLayerError, "Null statement handle\r\n" + cause, causeCode);
 }
 
 namespace {

@@ -55,9 +55,16 @@ class ColumnReader {
 };
 
 // A SELECT that cannot be prepared or stepped. The message keeps the layer's own text and names
-// the cause on the next line; the read's stats, when given, record the stop and its cause. Call
-// it only inside a catch handler.
+// the cause on the next line, and the extended code is the cause's (see failureCode); the
+// read's stats, when given, record the stop and its cause. Call it only inside a catch handler.
 [[noreturn]] void rethrowReadFailure(ReadStats* stats = nullptr);
+
+// The primary code of what made `e` fail: for a failed read the cause's, otherwise its own.
+inline int32_t failureCode(const SqliteException& e) {
+    return e.errorCode() == kDbLayerError && e.extendedCode() != kDbLayerError
+               ? (e.extendedCode() & 0xff)
+               : e.errorCode();
+}
 
 // The keys of a table's rows in their order (see rowOrderSql), in a temporary table of the
 // connection that lives as long as this object. Everything read meanwhile is inside one

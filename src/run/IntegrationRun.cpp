@@ -36,7 +36,7 @@ std::u16string connectionErrorText(const char* side, const SqliteException& e, b
 std::string sqlitePath(const std::u16string& path) {
     std::string utf8 = toUtf8(trimControl(path));
     if (utf8.size() + 1 > kPathLimit) {
-        throw SqliteException(14, "Path too long");
+        throw SqliteException(kSqliteCantOpen, "Path too long");
     }
     return utf8;
 }
@@ -105,7 +105,7 @@ std::optional<LockFailure> IntegrationRun::lockKsv(const std::u16string& path16,
         // SQLite opens a file it may not write for reading only, and even lets a write
         // transaction begin on it; only the first row would fail.
         if (ksv.readOnly()) {
-            throw SqliteException(8, "attempt to write a readonly database");
+            throw SqliteException(kSqliteReadOnly, "attempt to write a readonly database");
         }
         const std::string mode = ksv.queryText("PRAGMA journal_mode;");
         const bool wal = mode == "wal" || mode == "WAL";
@@ -116,7 +116,7 @@ std::optional<LockFailure> IntegrationRun::lockKsv(const std::u16string& path16,
             if (wal) {
                 Statement checkpoint = ksv.prepare("PRAGMA wal_checkpoint(TRUNCATE);");
                 if (!checkpoint.step() || parseInt32(checkpoint.columnText(0)) != 0) {
-                    throw SqliteException(5, "the write-ahead log could not be emptied");
+                    throw SqliteException(kSqliteBusy, "the write-ahead log could not be emptied");
                 }
             }
             transaction.emplace(ksv, "BEGIN IMMEDIATE;");
@@ -131,7 +131,7 @@ std::optional<LockFailure> IntegrationRun::lockKsv(const std::u16string& path16,
             }
         }
         if (!locked) {
-            throw SqliteException(5, "the write-ahead log was written again");
+            throw SqliteException(kSqliteBusy, "the write-ahead log was written again");
         }
     } catch (const SqliteException& e) {
         transaction.reset();

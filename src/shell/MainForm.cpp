@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "db/Database.h"
+#include "model/RowReader.h"
 #include "model/Text.h"
 #include "run/IntegrationRun.h"
 #include "run/Messages.h"
@@ -164,7 +165,7 @@ void integrate(const FormEnvironment& env, const FolderFiles& files, bool dryRun
             return;
         }
         report.interruptionError = e.what();
-        report.interruptionCode = e.errorCode();
+        report.interruptionCode = failureCode(e);
     } catch (const std::bad_alloc&) {
         report.interruptionError = currentExceptionText();
         report.interruptionCode = kSqliteNoMemory;

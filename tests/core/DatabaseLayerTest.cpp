@@ -4,12 +4,15 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "TestSupport.h"
 #include "db/Database.h"
+#include "model/RowReader.h"
 
 namespace dtg {
 namespace {
@@ -83,6 +86,36 @@ TEST_F(DatabaseTest, FailuresCarrySqlitesCodeAndText) {
     EXPECT_EQ(thrownMessage([&] { missing.open((dir.path() / "no" / "x.db").string()); }),
               "SQLITE_CANTOPEN[14]: unable to open database file");
     EXPECT_FALSE(missing.isOpen());
+}
+
+TEST(ReadFailureTest, KeepsTheCausesCodeSoThatItsAdviceCanBeGiven) {
+    struct Case {
+        const char* name;
+        std::function<void()> cause;
+        int32_t code;
+    };
+    const Case cases[] = {
+        {"a full disk", [] { throw SqliteException(kSqliteFull, "database or disk is full"); },
+         kSqliteFull},
+        {"an extended code", [] { throw SqliteException(kSqliteIoErr, "disk I/O error", 778); },
+         kSqliteIoErr},
+        {"not SQLite's", [] { throw std::runtime_error("other"); }, kDbLayerError},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            try {
+                c.cause();
+            } catch (...) {
+                rethrowReadFailure();
+            }
+        } catch (const SqliteException& e) {
+            EXPECT_EQ(e.errorCode(), kDbLayerError) << "the layer's own message stays";
+            EXPECT_EQ(std::string(e.what()).rfind("DB_LAYER_ERROR[1000]: Null statement handle", 0),
+                      0u);
+            EXPECT_EQ(failureCode(e), c.code);
+        }
+    }
 }
 
 TEST_F(DatabaseTest, AStatementGoesOnAfterAFailedStepWithItsValuesAsBound) {
