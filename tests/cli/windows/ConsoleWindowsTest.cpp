@@ -154,7 +154,13 @@ TEST_P(ConsoleProgramTest, TakesAJapaneseFolderAndWritesUtf8ToPipes) {
     }
     EXPECT_EQ(run.err.substr(0, errStart.size()), errStart) << run.err;
     if (c.databases) {
-        EXPECT_NE(run.out.find("backup: " + databaseFolder + "\\KSV_DTG_"), std::string::npos)
+        // The summary folds a line longer than 80 columns onto lines indented by four spaces.
+        std::string out = run.out;
+        for (std::size_t at = out.find("\n    "); at != std::string::npos;
+             at = out.find("\n    ", at)) {
+            out.erase(at, 5);
+        }
+        EXPECT_NE(out.find("backup: " + databaseFolder + "\\KSV_DTG_"), std::string::npos)
             << run.out;
         EXPECT_EQ(test::queryValue(root / "quilm_sqlite_db" / "KSV_DTG.DB",
                                    "SELECT WORK_NAME FROM TBL_WORK_INFO"),
