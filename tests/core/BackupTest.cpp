@@ -552,10 +552,14 @@ TEST(BackupTest, ABackupThatCannotBeMadeRefusesTheRun) {
     ASSERT_EQ(messages.size(), 1u);
     const std::string head = "KSV_DTG.DBのバックアップを作成できませんでした。\r\n";
     EXPECT_EQ(messages[0].substr(0, head.size()), head);
-    // The step in plain words, and no name of the program's own.
-    EXPECT_NE(messages[0].find("\r\nこのフォルダにバックアップを作成できませんでした。\r\n"),
-              std::string::npos)
-        << messages[0];
+    // The step in plain words, and no name of the program's own. Windows refuses to create a file
+    // over a folder as it refuses one it may not write (ERROR_ACCESS_DENIED).
+#ifdef _WIN32
+    const std::string step = "\r\nこのフォルダにはバックアップを書き込む権限がありません。\r\n";
+#else
+    const std::string step = "\r\nこのフォルダにバックアップを作成できませんでした。\r\n";
+#endif
+    EXPECT_NE(messages[0].find(step), std::string::npos) << messages[0];
     EXPECT_EQ(messages[0].find("copy"), std::string::npos) << messages[0];
     EXPECT_EQ(form.lastReport().outcome, RunOutcome::BackupFailed);
     EXPECT_TRUE(form.lastReport().backupPath.empty());

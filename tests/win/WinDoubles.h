@@ -52,9 +52,15 @@ class RecordingMessageBoxes : public MessageBoxService {
     void showError(HWND owner, const std::u16string& title, const std::u16string& text) override {
         boxes.push_back({true, owner, title, text});
     }
-    // Records the question among the boxes; answers from `answers`, いいえ when empty.
+    // Records the question among the boxes; `onAsk` runs while it would be open (`asking` is
+    // then true); answers from `answers`, いいえ when empty.
     bool askYesNo(HWND owner, const std::u16string& title, const std::u16string& text) override {
         boxes.push_back({false, owner, title, text});
+        if (onAsk) {
+            asking = true;
+            onAsk();
+            asking = false;
+        }
         if (answers.empty()) {
             return false;
         }
@@ -76,6 +82,8 @@ class RecordingMessageBoxes : public MessageBoxService {
     std::deque<bool> answers;
     std::vector<Box> boxes;
     std::function<void()> onShow;
+    std::function<void()> onAsk;
+    bool asking = false;
 };
 
 // Answers from a queue (nothing queued: cancel); `onOpen` runs while the dialog would be open.

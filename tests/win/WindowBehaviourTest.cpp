@@ -152,7 +152,7 @@ TEST(WindowStart, RunsTheIntegrationAndEndsWithTheCompletionMessage) {
 
     // While the run's message is open the run is still going: Start reads 中止 and stays
     // enabled, the folder button is off; a click on it, an activation and a close request
-    // change nothing.
+    // change nothing. The run has committed, so the close asks no stop question.
     struct Seen {
         std::u16string startText;
         bool startEnabled = false;
@@ -170,7 +170,7 @@ TEST(WindowStart, RunsTheIntegrationAndEndsWithTheCompletionMessage) {
         s.running = f.window->isRunning();
         click(folderButton);
         activate(*f.window);
-        f.boxes->answers = {false};  // the close asks whether to stop: いいえ
+        f.boxes->answers = {false};  // were the stop question asked: いいえ
         ::SendMessageW(f.hwnd(), WM_CLOSE, 0, 0);
         s.visibleAfterClose = ::IsWindowVisible(f.hwnd()) != FALSE;
         s.folderText = editText(f);
@@ -182,10 +182,9 @@ TEST(WindowStart, RunsTheIntegrationAndEndsWithTheCompletionMessage) {
     ASSERT_TRUE(waitForRun(*f.window));
 
     const std::vector<std::u16string> messages = f.boxes->messages();
-    ASSERT_EQ(messages.size(), 2u);
+    ASSERT_EQ(messages.size(), 1u) << utf8(messages.back());
     EXPECT_EQ(messages[0].rfind(u"データの統合が完了しました。\r\n作業 ", 0), 0u)
         << utf8(messages[0]);
-    EXPECT_EQ(messages[1], u"データの統合を中止しますか？");
     for (const auto& box : f.boxes->boxes) {
         EXPECT_FALSE(box.error) << utf8(box.text);
         EXPECT_EQ(box.title, u"quilm アラーム");
@@ -225,7 +224,7 @@ TEST(WindowStart, IntegratesTheFixtureRowsIntoTheKsvDatabase) {
     EXPECT_EQ(dtg::test::queryRows(install.ksv, "SELECT SEQ FROM TBL_WORK_INFO ORDER BY SEQ"),
               (dtg::test::Rows{{"5"}, {"6"}}));
     EXPECT_EQ(dtg::test::queryValue(install.ksv, "SELECT WORK_SEQ FROM TBL_ECO_LOCATION"), "6");
-    EXPECT_EQ(f.window->form().lastReport().outcome, RunOutcome::Completed);
+    EXPECT_EQ(f.window->controller().lastReport().outcome, RunOutcome::Completed);
 }
 
 struct RefusalCase {
@@ -264,28 +263,25 @@ INSTANTIATE_TEST_SUITE_P(Missing, WindowStartRefusal,
 TEST(WindowProgress, BarShowsTheMaximumAndPositionItIsGiven) {
     struct Step {
         const char* name;
-        std::optional<int32_t> maximum;
+        int32_t maximum;
         int32_t position;
         int expectMaximum;
         int expectValue;
     };
     const Step steps[] = {
         {"within range", 50, 20, 50, 20},
-        {"at the end", std::nullopt, 50, 50, 50},
-        {"past the end is held at the end", std::nullopt, 80, 50, 50},
-        {"below zero is held at zero", std::nullopt, -3, 50, 0},
+        {"at the end", 50, 50, 50, 50},
+        {"past the end is held at the end", 50, 80, 50, 50},
+        {"below zero is held at zero", 50, -3, 50, 0},
         {"empty table: nothing to show", 0, 0, 1, 0},
         {"new maximum", 1000, 999, 1000, 999},
     };
     WindowFixture f;
     const HWND bar = control(*f.window, kProgressBar1);
-    FormView& view = *f.window;
+    FrontEnd& view = *f.window;
     for (const Step& s : steps) {
         SCOPED_TRACE(s.name);
-        if (s.maximum) {
-            view.setProgressMax(*s.maximum);
-        }
-        view.setProgressPosition(s.position);
+        view.showProgress(ProgressLine{u"", s.maximum, s.position});
         EXPECT_EQ(::SendMessageW(bar, PBM_GETRANGE, TRUE, 0), 0);
         EXPECT_EQ(::SendMessageW(bar, PBM_GETRANGE, FALSE, 0), s.expectMaximum);
         EXPECT_EQ(::SendMessageW(bar, PBM_GETPOS, 0, 0), s.expectValue);

@@ -135,7 +135,7 @@ class ControlColours : public ::testing::TestWithParam<ColourCase> {};
 TEST_P(ControlColours, AreDrawnAsDesigned) {
     const ColourCase& c = GetParam();
     WindowFixture f;
-    f.window->setStatusText(u"グループ (1/10)　1,234 / 5,000 行");
+    f.window->showProgress(ProgressLine{u"グループ (1/10)　1,234 / 5,000 行"});
     f.window->setFolderText(u"C:\\QUILM_VORANDE Analysis");
     const HWND widget = control(*f.window, c.id);
     ASSERT_NE(widget, nullptr);

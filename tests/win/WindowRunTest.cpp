@@ -8,11 +8,14 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "Fixtures.h"
 #include "WinDoubles.h"
@@ -28,8 +31,11 @@ using dtg::test::queryValue;
 using test::PrintTo;
 
 // One row in every table but the location log, then many location rows: the last table is long
-// enough to be stopped in.
-constexpr int kManyLocations = 100000;
+// enough to be stopped in, and still going more than half a second after Start (a second press
+// sooner is the same press).
+constexpr int kManyLocations = 300000;
+// The status line once every location row is carried.
+const std::u16string kAllLocationsCarried = u"300,000 / 300,000 行";
 const std::u16string kStopQuestion = u"データの統合を中止しますか？";
 const std::u16string kStopped = u"データの統合を中止しました。\r\nKSV_DTG.DBは変更されていません。";
 const std::u16string kCompleted = u"データの統合が完了しました。";
@@ -53,6 +59,7 @@ std::vector<std::u16string> outcomes(const std::vector<std::u16string>& messages
 struct RunFixture : WindowFixture {
     InstallFolder install;
     std::string ksvBefore;
+    std::optional<std::chrono::steady_clock::time_point> pressedAt;
 
     RunFixture()
         : install(makeInstallFolder(
@@ -65,9 +72,19 @@ struct RunFixture : WindowFixture {
     }
 
     HWND start() const { return control(*window, kBtnSearchStart); }
-    bool inLocationTable() const {
-        return textOf(control(*window, kLblStatus)).rfind(u"位置情報", 0) == 0;
+    // Clicks Start, and starts the clock of inLocationTable.
+    void pressStart() {
+        pressedAt = std::chrono::steady_clock::now();
+        click(start());
     }
+    // In the location table, and past the time in which a second press of Start is the same
+    // press as the first.
+    bool inLocationTable() const {
+        return pressedAt &&
+               std::chrono::steady_clock::now() - *pressedAt > std::chrono::milliseconds(700) &&
+               statusText().rfind(u"位置情報", 0) == 0;
+    }
+    std::u16string statusText() const { return textOf(control(*window, kLblStatus)); }
     int ksvLocations() const {
         return std::stoi(queryValue(install.ksv, "SELECT COUNT(*) FROM TBL_LOG_LOCATION"));
     }
@@ -89,6 +106,24 @@ LRESULT CALLBACK countPositions(HWND hwnd, UINT message, WPARAM wParam, LPARAM l
     return ::DefSubclassProc(hwnd, message, wParam, lParam);
 }
 
+// The whole run's share on a status line ("全体 71%"), if it shows one.
+std::optional<int> overallShare(const std::u16string& status) {
+    const std::u16string label = u"全体 ";
+    const std::size_t at = status.find(label);
+    if (at == std::u16string::npos) {
+        return std::nullopt;
+    }
+    int percent = 0;
+    std::size_t i = at + label.size();
+    for (; i < status.size() && status[i] >= u'0' && status[i] <= u'9'; ++i) {
+        percent = percent * 10 + (status[i] - u'0');
+    }
+    if (i == at + label.size() || i == status.size() || status[i] != u'%') {
+        return std::nullopt;
+    }
+    return percent;
+}
+
 std::atomic<int> timerTicks{0};
 void CALLBACK countTick(HWND, UINT, UINT_PTR, DWORD) {
     ++timerTicks;
@@ -102,7 +137,7 @@ TEST(WindowRun, RunsOnAWorkerWhileTheWindowKeepsAnswering) {
         ::SetWindowSubclass(bar, countPositions, 1, reinterpret_cast<DWORD_PTR>(&positions)));
 
     const auto began = std::chrono::steady_clock::now();
-    click(f.start());
+    f.pressStart();
     // The click returns at once: the run goes on on its own thread.
     EXPECT_TRUE(f.window->isRunning());
     EXPECT_EQ(textOf(f.start()), u"中止");
@@ -113,12 +148,17 @@ TEST(WindowRun, RunsOnAWorkerWhileTheWindowKeepsAnswering) {
     timerTicks = 0;
     bool sawRows = false;
     int positionsWhileRunning = 0;
+    std::vector<int> shares;  // the whole run's share, each value the status line showed
     const UINT_PTR timer = ::SetTimer(nullptr, 0, 5, countTick);
     ASSERT_TRUE(waitForRun(*f.window, [&] {
         if (f.window->isRunning()) {
             positionsWhileRunning = positions;
-            sawRows = sawRows ||
-                      textOf(control(*f.window, kLblStatus)).find(u" 行") != std::u16string::npos;
+            const std::u16string status = f.statusText();
+            sawRows = sawRows || status.find(u" 行") != std::u16string::npos;
+            if (const std::optional<int> share = overallShare(status);
+                share && (shares.empty() || shares.back() != *share)) {
+                shares.push_back(*share);
+            }
         }
     }));
     const auto elapsedMs = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -130,6 +170,12 @@ TEST(WindowRun, RunsOnAWorkerWhileTheWindowKeepsAnswering) {
     EXPECT_GT(timerTicks.load(), 2);
     EXPECT_TRUE(sawRows);
     EXPECT_GT(positionsWhileRunning, 0);
+    // The status line shows the whole run's share, which only grows, within 0..100.
+    ASSERT_FALSE(shares.empty()) << "no 全体 N% on the status line";
+    EXPECT_TRUE(std::is_sorted(shares.begin(), shares.end()));
+    EXPECT_GE(shares.front(), 0);
+    EXPECT_LE(shares.back(), 100);
+    EXPECT_GT(shares.back(), shares.front());
     // The bar is redrawn at most about 30 times a second, however fast the rows go.
     EXPECT_LE(positions, elapsedMs / 33 + 4) << positions << " positions in " << elapsedMs << " ms";
     EXPECT_EQ(outcomes(f.boxes->messages()), std::vector<std::u16string>{kCompleted});
@@ -157,7 +203,7 @@ TEST_P(WindowStop, SecondStartAsksAndTheAnswerDecides) {
     RunFixture f;
     f.boxes->answers = {yes};
     bool clicked = false;
-    click(f.start());
+    f.pressStart();
     ASSERT_TRUE(waitForRun(*f.window, [&] {
         if (!clicked && f.inLocationTable()) {
             clicked = true;
@@ -172,18 +218,88 @@ TEST_P(WindowStop, SecondStartAsksAndTheAnswerDecides) {
         EXPECT_EQ(outcomes(f.boxes->messages()),
                   (std::vector<std::u16string>{kStopQuestion, kStopped}));
         EXPECT_TRUE(fileBytes(f.install.ksv) == f.ksvBefore) << "the run is rolled back";
-        EXPECT_EQ(f.window->form().lastReport().outcome, RunOutcome::Stopped);
+        EXPECT_EQ(f.window->controller().lastReport().outcome, RunOutcome::Stopped);
     } else {
         EXPECT_EQ(outcomes(f.boxes->messages()),
                   (std::vector<std::u16string>{kStopQuestion, kCompleted}));
         EXPECT_EQ(f.ksvLocations(), kManyLocations);
-        EXPECT_EQ(f.window->form().lastReport().outcome, RunOutcome::Completed);
+        EXPECT_EQ(f.window->controller().lastReport().outcome, RunOutcome::Completed);
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, WindowStop,
                          ::testing::Values(StopCase{"yes_stops_and_rolls_back", true},
                                            StopCase{"no_lets_the_run_go_on", false}),
+                         CaseName());
+
+class WindowStopAnsweredLate : public ::testing::TestWithParam<StopCase> {};
+
+// The user presses 中止 and leaves the question open while the run carries its last rows. The
+// run waits for the answer before it commits and shows nothing over the open question; はい
+// still rolls everything back, いいえ lets it commit. Once it has ended no question is left open
+// and Start reads スタート.
+TEST_P(WindowStopAnsweredLate, TheRunWaitsForTheAnswerBeforeItCommits) {
+    const bool yes = GetParam().yes;
+    RunFixture f;
+    f.boxes->answers = {yes};
+    bool carried = false;
+    bool committedWhileAsking = false;
+    bool runningAtAnswer = false;
+    std::u16string startTextAtAnswer;
+    std::size_t boxesAtAnswer = 0;
+    f.boxes->onAsk = [&] {
+        const auto watch = [&] {
+            committedWhileAsking =
+                committedWhileAsking || f.statusText().rfind(u"書き込み", 0) == 0;
+        };
+        carried = pumpUntil(
+            [&] {
+                watch();
+                return f.statusText().find(kAllLocationsCarried) != std::u16string::npos;
+            },
+            30000);
+        // A while longer: the run has reached its commit and must stay there.
+        static_cast<void>(pumpUntil([] { return false; }, 500, watch));
+        runningAtAnswer = f.window->isRunning();
+        startTextAtAnswer = textOf(f.start());
+        boxesAtAnswer = f.boxes->boxes.size();
+    };
+    bool shownOverQuestion = false;
+    f.boxes->onShow = [&] { shownOverQuestion = shownOverQuestion || f.boxes->asking; };
+    bool clicked = false;
+    f.pressStart();
+    ASSERT_TRUE(waitForRun(*f.window, [&] {
+        if (!clicked && f.inLocationTable()) {
+            clicked = true;
+            click(f.start());
+        }
+    }));
+    ASSERT_TRUE(clicked) << "the run ended before it could be interrupted";
+    EXPECT_TRUE(carried) << "the rows were not carried while the question was open";
+    EXPECT_FALSE(committedWhileAsking);
+    EXPECT_TRUE(runningAtAnswer);
+    EXPECT_EQ(startTextAtAnswer, u"中止");
+    EXPECT_EQ(boxesAtAnswer, 1u) << "nothing is shown over the open question";
+    EXPECT_FALSE(shownOverQuestion);
+    EXPECT_FALSE(f.boxes->asking);
+    EXPECT_EQ(textOf(f.start()), u"スタート");
+    EXPECT_TRUE(::IsWindowEnabled(control(*f.window, kBtnKsvInstallFile)));
+    if (yes) {
+        EXPECT_EQ(outcomes(f.boxes->messages()),
+                  (std::vector<std::u16string>{kStopQuestion, kStopped}));
+        EXPECT_TRUE(fileBytes(f.install.ksv) == f.ksvBefore) << "the run is rolled back";
+        EXPECT_EQ(f.window->controller().lastReport().outcome, RunOutcome::Stopped);
+    } else {
+        EXPECT_EQ(outcomes(f.boxes->messages()),
+                  (std::vector<std::u16string>{kStopQuestion, kCompleted}));
+        EXPECT_EQ(f.ksvLocations(), kManyLocations);
+        EXPECT_EQ(f.window->controller().lastReport().outcome, RunOutcome::Completed);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, WindowStopAnsweredLate,
+                         ::testing::Values(StopCase{"yes_rolls_back", true},
+                                           StopCase{"no_commits", false}),
                          CaseName());
 
 TEST(WindowClose, DuringARunAsksThenClosesOnceTheStoppedRunHasEnded) {
@@ -194,7 +310,7 @@ TEST(WindowClose, DuringARunAsksThenClosesOnceTheStoppedRunHasEnded) {
     int closedCalls = 0;
     f.window->onClosed = [&] { ++closedCalls; };
     f.boxes->onShow = [&] { visibleWhenStopped = ::IsWindowVisible(f.hwnd()) != FALSE; };
-    click(f.start());
+    f.pressStart();
     ASSERT_TRUE(waitForRun(*f.window, [&] {
         if (closes < 2 && f.inLocationTable()) {
             // First いいえ: the window stays and the run goes on; then はい.
@@ -211,7 +327,7 @@ TEST(WindowClose, DuringARunAsksThenClosesOnceTheStoppedRunHasEnded) {
     EXPECT_FALSE(::IsWindowVisible(f.hwnd()));
     EXPECT_EQ(closedCalls, 1);
     EXPECT_TRUE(fileBytes(f.install.ksv) == f.ksvBefore);
-    EXPECT_EQ(f.window->form().lastReport().outcome, RunOutcome::Stopped);
+    EXPECT_EQ(f.window->controller().lastReport().outcome, RunOutcome::Stopped);
 }
 
 TEST(WindowClose, WhileIdleClosesAtOnce) {
@@ -226,7 +342,7 @@ TEST(WindowClose, WhileIdleClosesAtOnce) {
 
 TEST(WindowClose, DestroyingTheWindowDuringARunStopsItFirst) {
     RunFixture f;
-    click(f.start());
+    f.pressStart();
     const bool interrupted = pumpUntil([&] {
         if (f.inLocationTable()) {
             f.window.reset();  // waits for the run, which stops and rolls back
@@ -250,13 +366,15 @@ class WindowStatusLine : public ::testing::TestWithParam<StatusCase> {};
 TEST_P(WindowStatusLine, ShowsTheTextItIsGivenFromAnyThread) {
     const StatusCase& c = GetParam();
     WindowFixture f;
-    FormView& view = *f.window;
-    view.setStatusText(u"before");
+    FrontEnd& view = *f.window;
+    view.showProgress(ProgressLine{u"before"});
     if (c.fromWorker) {
-        std::thread([&] { view.setStatusText(c.text); }).join();
-        processEvents();
+        std::thread([&] { view.showProgress(ProgressLine{c.text}); }).join();
+        // Posted to the window's thread, and drawn within the redraw interval of the bar.
+        static_cast<void>(
+            pumpUntil([&] { return textOf(control(*f.window, kLblStatus)) == c.text; }, 2000));
     } else {
-        view.setStatusText(c.text);
+        view.showProgress(ProgressLine{c.text});
     }
     EXPECT_EQ(textOf(control(*f.window, kLblStatus)), c.text);
     EXPECT_EQ(textOf(f.hwnd()), u"利用者ソフト　データ統合プログラム ver 1.0.1");
@@ -272,26 +390,19 @@ INSTANTIATE_TEST_SUITE_P(
     CaseName());
 
 TEST(WindowStatusLine, CallsFromAWorkerReachTheWindowInOrder) {
-    // Calls from a worker: the boxes and the folder text wait for the window's thread, the bar
+    // Calls from a worker: the running state and the boxes wait for the window's thread, the bar
     // and the status line arrive with their last values.
     WindowFixture f;
     f.boxes->answers = {true};
-    FormView& view = *f.window;
+    FrontEnd& view = *f.window;
     std::atomic<bool> done{false};
     bool answer = false;
-    std::u16string folder;
-    std::optional<std::u16string> chosen;
-    f.dialog->answers.push_back(u"C:\\picked");
     std::thread worker([&] {
-        view.setFolderText(u"from the worker");
-        folder = view.folderText();
-        view.setProgressMax(10);
-        view.setStatusText(u"one");
-        view.setProgressPosition(4);
-        view.setStatusText(u"two");
-        answer = view.askYesNo(u"question");
+        view.runningChanged(true);
+        view.showProgress(ProgressLine{u"one", 10, 0});
+        view.showProgress(ProgressLine{u"two", 10, 4});
+        answer = view.ask(Question::Duplicates, u"question");
         view.showMessage(u"message");
-        chosen = view.selectFolder();
         done = true;
     });
     const bool finished = pumpUntil([&] { return done.load(); }, 10000);
@@ -300,13 +411,13 @@ TEST(WindowStatusLine, CallsFromAWorkerReachTheWindowInOrder) {
     processEvents();
     ::Sleep(50);  // past the bar's redraw interval
     processEvents();
-    EXPECT_EQ(folder, u"from the worker");
     EXPECT_TRUE(answer);
-    EXPECT_EQ(chosen, std::optional<std::u16string>(u"C:\\picked"));
     EXPECT_EQ(textOf(control(*f.window, kLblStatus)), u"two");
     const HWND bar = control(*f.window, kProgressBar1);
     EXPECT_EQ(::SendMessageW(bar, PBM_GETRANGE, FALSE, 0), 10);
     EXPECT_EQ(::SendMessageW(bar, PBM_GETPOS, 0, 0), 4);
+    EXPECT_EQ(textOf(control(*f.window, kBtnSearchStart)), u"中止");
+    EXPECT_FALSE(::IsWindowEnabled(control(*f.window, kBtnKsvInstallFile)));
     EXPECT_EQ(f.boxes->messages(), (std::vector<std::u16string>{u"question", u"message"}));
     for (const auto& box : f.boxes->boxes) {
         EXPECT_EQ(box.owner, f.hwnd());

@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <filesystem>
 #include <ostream>
 #include <string>
@@ -153,7 +154,13 @@ TEST_P(ConsoleProgramTest, TakesAJapaneseFolderAndWritesUtf8ToPipes) {
     }
     EXPECT_EQ(run.err.substr(0, errStart.size()), errStart) << run.err;
     if (c.databases) {
-        EXPECT_NE(run.out.find("backup: " + databaseFolder + "\\KSV_DTG_"), std::string::npos)
+        // The summary folds a line longer than 80 columns onto lines indented by four spaces.
+        std::string out = run.out;
+        for (std::size_t at = out.find("\n    "); at != std::string::npos;
+             at = out.find("\n    ", at)) {
+            out.erase(at, 5);
+        }
+        EXPECT_NE(out.find("backup: " + databaseFolder + "\\KSV_DTG_"), std::string::npos)
             << run.out;
         EXPECT_EQ(test::queryValue(root / "quilm_sqlite_db" / "KSV_DTG.DB",
                                    "SELECT WORK_NAME FROM TBL_WORK_INFO"),
@@ -176,9 +183,18 @@ INSTANTIATE_TEST_SUITE_P(
                     ""}),
     test::CaseName());
 
+// Notes that Ctrl-C reached the program, and hands it on to the program's own handler.
+std::atomic<bool> ctrlCArrived{false};
+BOOL WINAPI noteCtrlC(DWORD event) {
+    if (event == CTRL_C_EVENT) {
+        ctrlCArrived = true;
+    }
+    return FALSE;
+}
+
 // Ctrl-C comes to every program of the console, this test program too, on a thread of the
-// system's. It is sent once the location log is being written; the rows after it are slowed
-// down, so that the event arrives while the run still goes on.
+// system's. It is sent as the location log begins, and its rows wait until the event has
+// reached the program, so that it arrives while the run still goes on.
 TEST(ConsoleCtrlCTest, StopsTheRunRollsBackAndGivesStatus130) {
     TempDir dir;
     const test::InstallFolder folder =
@@ -192,14 +208,17 @@ TEST(ConsoleCtrlCTest, StopsTheRunRollsBackAndGivesStatus130) {
 
     RecordingView view;
     bool sent = false;
+    ctrlCArrived = false;
     view.onCall = [&sent](const RecordingView::Call& call) {
-        if (call.kind != RecordingView::Kind::ProgressPosition || call.value == 0) {
+        if (sent || call.kind != RecordingView::Kind::Event ||
+            call.event.kind != RunEvent::Kind::TableStarted ||
+            call.event.table != TableId::Location) {
             return;
         }
-        if (!sent && call.value >= 100) {
-            sent = ::GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0) != 0;
-        }
-        if (sent) {
+        // Added after the program's handler, so called before it.
+        ::SetConsoleCtrlHandler(noteCtrlC, TRUE);
+        sent = ::GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0) != 0;
+        for (int waited = 0; sent && !ctrlCArrived.load() && waited < 10000; waited += 2) {
             ::Sleep(2);
         }
     };
@@ -212,8 +231,10 @@ TEST(ConsoleCtrlCTest, StopsTheRunRollsBackAndGivesStatus130) {
         form.startClicked();
     }
 
+    ::SetConsoleCtrlHandler(noteCtrlC, FALSE);
     ::FreeConsole();
     ASSERT_TRUE(sent);
+    EXPECT_TRUE(ctrlCArrived.load());
     EXPECT_EQ(form.lastReport().outcome, RunOutcome::Stopped);
     EXPECT_EQ(form.lastReport().exitStatus(), kExitStoppedByInterrupt);
     // The backup made before the stop stays, and is named.

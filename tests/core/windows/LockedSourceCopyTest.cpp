@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "Fixtures.h"
 #include "TestSupport.h"
@@ -19,12 +20,19 @@
 namespace dtg {
 namespace {
 
-using test::RecordingView;
 using test::TempDir;
 
 namespace fs = std::filesystem;
 
 constexpr int64_t kChunk = kCopyChunkSize;
+
+// The size a copy announced and the bytes it reported after each view.
+struct RecordedCopy : CopyProgress {
+    void started(int64_t bytes) override { sizes.push_back(bytes); }
+    void copied(int64_t bytes) override { progress.push_back(bytes); }
+    std::vector<int64_t> sizes;
+    std::vector<int64_t> progress;
+};
 
 struct LockCase {
     std::string name;
@@ -61,11 +69,14 @@ TEST_P(LockedSourceCopyTest, CopiesEveryByteWhileAnotherHandleHoldsItsLock) {
                            0, static_cast<DWORD>(c.length), 0, &at),
               0);
 
-    RecordingView view;
+    RecordedCopy copy;
     const fs::path destination = dir.path() / "copy.DB";
-    EXPECT_EQ(copyFileMapped(view, source.string(), destination.string(), true, false).result,
+    EXPECT_EQ(copyFileMapped(copy, source.string(), destination.string(), true, false).result,
               kCopyDone);
     EXPECT_TRUE(test::fileBytes(destination) == bytes) << "not an exact copy";
+    const auto size = static_cast<int64_t>(bytes.size());
+    EXPECT_EQ(copy.sizes, std::vector<int64_t>{size});
+    EXPECT_EQ(copy.progress, (std::vector<int64_t>{kChunk, 2 * kChunk, 3 * kChunk, size}));
     ::UnlockFileEx(other.get(), 0, static_cast<DWORD>(c.length), 0, &at);
 }
 
