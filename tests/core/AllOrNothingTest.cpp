@@ -65,12 +65,12 @@ TEST(AllOrNothingTest, AProcessKilledInTheLastTableLeavesNothingBehindOnceReopen
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        // Killed without any clean-up, late in the location log.
+        // Killed without any clean-up once the location log is written, before the commit.
         RecordingView view;
         view.onCall = [](const RecordingView::Call& call) {
             if (call.kind == RecordingView::Kind::Event &&
-                call.event.kind == RunEvent::Kind::RowsDone &&
-                call.event.table == TableId::Location && call.event.done >= 1) {
+                call.event.kind == RunEvent::Kind::TableEnded &&
+                call.event.table == TableId::Location) {
                 ::kill(::getpid(), SIGKILL);
             }
         };
