@@ -11,7 +11,7 @@
 #include "model/Text.h"
 #include "reconcile/KeyQueries.h"
 #include "reconcile/Reconcilers.h"
-#include "run/Messages.h"
+#include "db/Messages.h"
 #include "run/RunMessages.h"
 #include "run/TablePipeline.h"
 
@@ -237,9 +237,10 @@ std::array<int64_t, kTableCount> IntegrationRun::estimatedRowCounts() {
     // when the table starts.
     std::array<int64_t, kTableCount> counts{};
     for (std::size_t i = 0; i < kTableCount; ++i) {
-        counts[i] = queryInteger(dtg, std::string("SELECT IFNULL(MAX(rowid) - MIN(rowid) + 1, 0) "
-                                                  "FROM ") +
-                                          tableName(static_cast<TableId>(i)))
+        const std::string table = tableName(static_cast<TableId>(i));
+        // One aggregate per SELECT: only then does SQLite read the end of the b-tree alone.
+        counts[i] = queryInteger(dtg, "SELECT IFNULL((SELECT MAX(rowid) FROM " + table +
+                                          ") - (SELECT MIN(rowid) FROM " + table + ") + 1, 0)")
                         .value_or(0);
     }
     return counts;
