@@ -12,7 +12,7 @@
 #include "cli/ConsolePlatform.h"
 #include "cli/Summary.h"
 #include "model/Text.h"
-#include "run/Messages.h"
+#include "db/Messages.h"
 #include "run/RunMessages.h"
 #include "run/RunStatus.h"
 #include "shell/FileSystem.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "model/Text.h"
-#include "run/Messages.h"
+#include "db/Messages.h"
 #include "run/ReportJson.h"
 #include "run/RunStatus.h"
 

@@ -1,5 +1,7 @@
 #include "db/Database.h"
 
+#include "db/Messages.h"
+
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -13,9 +15,9 @@ namespace {
 
 std::string formatMessage(int32_t code, std::string_view detail) {
     std::string text = SqliteException::errorCodeName(code);
-    text += '[';
+    text += msg::kErrorCodeOpen;
     text += std::to_string(code);
-    text += "]: ";
+    text += msg::kErrorCodeClose;
     text += detail;
     return text;
 }
@@ -59,9 +61,9 @@ const char* SqliteException::errorCodeName(int32_t code) {
         case 101:
             return "SQLITE_DONE";
         case kDbLayerError:
-            return "DB_LAYER_ERROR";
+            return msg::kLayerErrorName;
         default:
-            return "UNKNOWN_ERROR";
+            return msg::kUnknownErrorName;
     }
 }
 
@@ -72,7 +74,7 @@ std::string currentExceptionText() noexcept {
         } catch (const std::exception& e) {
             return e.what();
         } catch (...) {
-            return "unknown error";
+            return msg::kUnknownError;
         }
     } catch (...) {
         return {};
@@ -96,7 +98,7 @@ void Statement::check(int result) const {
 
 bool Statement::step() {
     if (!handle) {
-        throwLayerError("Null statement handle");
+        throwLayerError(msg::kNullStatement);
     }
     const int result = sqlite3_step(handle.get());
     if (result == SQLITE_ROW) {
@@ -213,7 +215,7 @@ void Database::Closer::operator()(sqlite3* connection) const noexcept {
 
 sqlite3* Database::require() const {
     if (!handle) {
-        throwLayerError("Database not open");
+        throwLayerError(msg::kDatabaseNotOpen);
     }
     return handle.get();
 }
@@ -258,7 +260,7 @@ void Database::close() {
     }
     if (sqlite3_close(handle.get()) != SQLITE_OK) {
         handle.reset();  // sqlite3_close_v2: released once its statements are
-        throwLayerError("Unable to close database");
+        throwLayerError(msg::kUnableToClose);
     }
     (void)handle.release();
 }
@@ -284,7 +286,7 @@ Statement Database::prepare(std::string_view sql) {
         throwFrom(connection, result);
     }
     if (statement == nullptr) {
-        throwLayerError("Null statement handle");
+        throwLayerError(msg::kNullStatement);
     }
     return prepared;
 }

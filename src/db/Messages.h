@@ -2,6 +2,7 @@
 // the parts from which the longer messages are built (src/run/RunMessages.cpp). A message line
 // holds at most about 36 full-width characters, so that a message box never wraps one and leaves
 // a word or "い。" alone on a line; longer messages are broken with "\r\n" between sentences.
+// It sits in the lowest layer so that the database layer's own failure texts are here as well.
 #pragma once
 
 namespace dtg::msg {
@@ -213,6 +214,24 @@ inline constexpr char16_t kFolderLabelShort[] = u"フォルダ：";
 // ---- errors raised inside the run and shown after kErrorLabel
 // Shown when SQLite undid the whole transaction after a refused row; the row's error follows.
 inline constexpr char kRolledBackBySqlite[] = "The transaction was rolled back by SQLite";
+// The database layer's own failures, in English as SQLite's words around them are, so that
+// support reads one language in a failure's detail.
+// A read stopped: a statement can no longer give rows; the cause follows on the next line.
+inline constexpr char kNullStatement[] = "Null statement handle";
+// A column of the table's description is missing from the file's table.
+inline constexpr char kInvalidField[] = "Invalid field name requested";
+// A statement was asked of a connection that was never opened or was closed.
+inline constexpr char kDatabaseNotOpen[] = "Database not open";
+// SQLite refused to close a connection (a statement still open).
+inline constexpr char kUnableToClose[] = "Unable to close database";
+// A failure's text: the code's name, the code and the detail, as "SQLITE_FULL[13]: detail".
+inline constexpr char kErrorCodeOpen[] = "[";
+inline constexpr char kErrorCodeClose[] = "]: ";
+// The name of the database layer's own code, and of a code SQLite does not define.
+inline constexpr char kLayerErrorName[] = "DB_LAYER_ERROR";
+inline constexpr char kUnknownErrorName[] = "UNKNOWN_ERROR";
+// What an exception of no known type reads as.
+inline constexpr char kUnknownError[] = "unknown error";
 
 // ---- one line per table that was not carried whole: "NAME：problem、problem（detail）"
 // The table's own name, which support and the run log use too.

@@ -9,7 +9,7 @@
 #include <QPushButton>
 
 #include "db/Database.h"
-#include "run/Messages.h"
+#include "db/Messages.h"
 
 namespace dtg {
 

@@ -1,5 +1,5 @@
 #include "gui/MainWindow.h"
-#include "run/Messages.h"
+#include "db/Messages.h"
 
 #include <algorithm>
 

@@ -4,7 +4,7 @@
 #include <QPixmap>
 
 #include "gui/MainWindow.h"
-#include "run/Messages.h"
+#include "db/Messages.h"
 
 namespace dtg {
 

@@ -7,7 +7,7 @@
 
 #include "gui/Dialogs.h"
 #include "gui/MainWindow.h"
-#include "run/Messages.h"
+#include "db/Messages.h"
 #include "gui/Screenshot.h"
 #include "gui/Translations.h"
 #include "shell/Settings.h"

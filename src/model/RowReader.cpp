@@ -8,6 +8,7 @@
 #include <optional>
 #include <utility>
 
+#include "db/Messages.h"
 #include "model/Text.h"
 
 namespace dtg {
@@ -21,7 +22,7 @@ ColumnReader::ColumnReader(const Statement& statement_, const TableSpec& table_)
     for (const ColumnSpec& column : table.columns) {
         const int found = statement.columnIndex(column.name);
         if (found < 0) {
-            throw SqliteException(kDbLayerError, "Invalid field name requested");
+            throw SqliteException(kDbLayerError, msg::kInvalidField);
         }
         index.push_back(found);
     }
@@ -94,7 +95,7 @@ void rethrowReadFailure(ReadStats* stats) {
         stats->stoppedEarly = true;
         stats->stopReason = cause;
     }
-    throw SqliteException(kDbLayerError, "Null statement handle\r\n" + cause, causeCode);
+    throw SqliteException(kDbLayerError, std::string(msg::kNullStatement) + "\r\n" + cause, causeCode);
 }
 
 namespace {

@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "model/Text.h"
-#include "run/Messages.h"
+#include "db/Messages.h"
 #include "run/RunStatus.h"
 
 namespace dtg {

@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "model/Text.h"
-#include "run/Messages.h"
+#include "db/Messages.h"
 #include "run/RunStatus.h"
 
 namespace dtg {

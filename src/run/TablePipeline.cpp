@@ -17,7 +17,7 @@
 
 #include "model/RowReader.h"
 #include "model/Text.h"
-#include "run/Messages.h"
+#include "db/Messages.h"
 
 namespace dtg {
 

@@ -11,7 +11,7 @@
 #include "model/RowReader.h"
 #include "model/Text.h"
 #include "run/IntegrationRun.h"
-#include "run/Messages.h"
+#include "db/Messages.h"
 #include "run/RunMessages.h"
 #include "run/RunStatus.h"
 #include "shell/Backup.h"

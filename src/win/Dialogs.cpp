@@ -6,7 +6,7 @@
 
 #include "db/Database.h"
 #include "model/Text.h"
-#include "run/Messages.h"
+#include "db/Messages.h"
 #include "win/Handles.h"
 
 namespace dtg::win {

@@ -8,7 +8,7 @@
 #include <stdexcept>
 
 #include "model/Text.h"
-#include "run/Messages.h"
+#include "db/Messages.h"
 #include "win/Fonts.h"
 #include "win/Resources.h"
 

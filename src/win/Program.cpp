@@ -6,7 +6,7 @@
 #include <fstream>
 #include <string>
 
-#include "run/Messages.h"
+#include "db/Messages.h"
 #include "shell/MainForm.h"
 #include "shell/Settings.h"
 #include "win/Dialogs.h"

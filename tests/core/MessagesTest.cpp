@@ -9,7 +9,7 @@
 
 #include "Fixtures.h"
 #include "TestSupport.h"
-#include "run/Messages.h"
+#include "db/Messages.h"
 #include "run/RunMessages.h"
 
 namespace dtg {
