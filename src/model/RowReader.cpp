@@ -95,7 +95,8 @@ void rethrowReadFailure(ReadStats* stats) {
         stats->stoppedEarly = true;
         stats->stopReason = cause;
     }
-    throw SqliteException(kDbLayerError, std::string(msg::kNullStatement) + "\r\n" + cause, causeCode);
+    throw SqliteException(kDbLayerError, std::string(msg::kNullStatement) + "\r\n" + cause,
+                          causeCode);
 }
 
 namespace {
