@@ -13,7 +13,7 @@
 #include "shell/BackupFiles.h"
 #include "shell/FileSystem.h"
 #include "shell/LocalTime.h"
-#include "shell/MappedCopy.h"
+#include "shell/FileCopy.h"
 #include "shell/UniqueFile.h"
 
 namespace dtg {
@@ -43,7 +43,7 @@ std::string backupName(const std::string& stamp, int number) {
 constexpr std::string_view kPartialSuffix = ".partial";
 
 // The copy's progress goes to the run's status, and a stop the user asked for is raised after
-// each view copied.
+// each step copied.
 class StoppableCopy : public CopyProgress {
   public:
     explicit StoppableCopy(RunStatus& status_) : status(status_) {}
@@ -60,11 +60,12 @@ class StoppableCopy : public CopyProgress {
     RunStatus& status;
 };
 
-// The step of the backup a result of copyFileMapped stopped at.
+// The step of the backup a result of copyWholeFile stopped at.
 BackupStep stepOfCopy(int32_t result) {
     switch (result) {
         case kCopySourceNotOpened:
         case kCopySizeNotRead:
+        case kCopyReadFailed:
             return BackupStep::ReadOriginal;
         case kCopyDestinationExists:
         case kCopyDestinationNotCreated:
@@ -95,7 +96,7 @@ void fail(BackupResult& result, BackupStep step, const std::string& what, int sy
 bool copyThroughPartial(CopyProgress& progress, const std::string& ksvPath,
                         const std::string& folder, const std::string& stamp,
                         const std::string& partial, std::string& finalPath, BackupResult& result) {
-    MappedCopy copy = copyFileMapped(progress, ksvPath, partial, true, true);
+    FileCopy copy = copyWholeFile(progress, ksvPath, partial, true, true);
     result.source = std::move(copy.source);
     if (copy.result != kCopyDone) {
         fail(result, stepOfCopy(copy.result), "copy " + std::to_string(copy.result),

@@ -29,9 +29,9 @@ struct BackupResult {
 };
 
 // Copies `ksvPath` into the database folder of `folder`; `localTime` is the clock of the stamp
-// (the system's when null). `status` publishes the copy's size, its bytes copied (after each 128
-// KiB view) and the finished backup; a stop asked for through `status` ends the copy after the
-// view being copied. On failure the temporary file is removed and nothing is left
+// (the system's when null). `status` publishes the copy's size, its bytes copied (after each step
+// of kCopyStep bytes) and the finished backup; a stop asked for through `status` ends the copy
+// after the step being copied. On failure the temporary file is removed and nothing is left
 // under a backup name. Throws nothing but std::bad_alloc.
 BackupResult copyBackup(RunStatus& status, const std::u16string& folder,
                         const std::u16string& ksvPath, const std::function<std::tm()>& localTime);

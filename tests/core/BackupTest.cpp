@@ -1,4 +1,4 @@
-// The backup copy: result codes, contents and progress of the mapped copy; the backup's name from
+// The backup copy: result codes, contents and progress of the file copy; the backup's name from
 // the clock, never replacing an existing backup; a consistent backup while another process
 // writes; nothing left under a backup name by a copy that fails; the refusal of a run whose
 // backup cannot be made.
@@ -31,7 +31,7 @@
 #include "TestSupport.h"
 #include "db/Database.h"
 #include "shell/Backup.h"
-#include "shell/MappedCopy.h"
+#include "shell/FileCopy.h"
 #include "shell/RunController.h"
 
 namespace dtg {
@@ -45,9 +45,10 @@ using test::writeFile;
 
 namespace fs = std::filesystem;
 
+// The copy's step in these tests: small, so that files of a few steps stay small.
 constexpr std::size_t kChunk = 131072;
 
-// Bytes that differ from one chunk to the next, so that a view at a wrong offset shows.
+// Bytes that differ from one chunk to the next, so that a step at a wrong offset shows.
 std::string patterned(std::size_t size) {
     std::string bytes(size, '\0');
     for (std::size_t i = 0; i < size; ++i) {
@@ -100,7 +101,7 @@ RunReport startAt(const fs::path& root, RecordingView& view, const std::tm& time
     return test::runStart(root, view, [time] { return time; });
 }
 
-// What a copy told of its progress: the sizes it started with, the bytes after each view.
+// What a copy told of its progress: the sizes it started with, the bytes after each step.
 struct RecordedCopy : CopyProgress {
     void started(int64_t bytes) override { sizes.push_back(bytes); }
     void copied(int64_t bytes) override { progress.push_back(bytes); }
@@ -123,9 +124,9 @@ void PrintTo(const CopyCase& c, std::ostream* out) {
     *out << c.name;
 }
 
-class MappedCopyTest : public ::testing::TestWithParam<CopyCase> {};
+class FileCopyTest : public ::testing::TestWithParam<CopyCase> {};
 
-TEST_P(MappedCopyTest, ContentsResultsAndProgress) {
+TEST_P(FileCopyTest, ContentsResultsAndProgress) {
     const CopyCase& c = GetParam();
     TempDir dir;
     const fs::path source = dir.path() / "source.DB";
@@ -137,9 +138,9 @@ TEST_P(MappedCopyTest, ContentsResultsAndProgress) {
         writeFile(destination, *c.destination);
     }
     RecordedCopy copy;
-    EXPECT_EQ(
-        copyFileMapped(copy, source.string(), destination.string(), c.overwrite, false).result,
-        c.result);
+    EXPECT_EQ(copyWholeFile(copy, source.string(), destination.string(), c.overwrite, false, kChunk)
+                  .result,
+              c.result);
     EXPECT_EQ(copy.sizes, c.sizes);
     EXPECT_EQ(copy.progress, c.progress);
     const std::optional<std::string> after = readFile(destination);
@@ -154,9 +155,9 @@ TEST_P(MappedCopyTest, ContentsResultsAndProgress) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, MappedCopyTest,
+    Cases, FileCopyTest,
     ::testing::Values(
-        // An empty file cannot be mapped; it is copied without a view.
+        // An empty file is copied without a step.
         CopyCase{"EmptySource", 0, std::nullopt, true, 0, {0}, {}, true},
         CopyCase{"LessThanOneChunk", 1000, std::nullopt, true, 0, {1000}, {1000}, true},
         CopyCase{"OneChunkAndAFewBytes",
@@ -211,7 +212,7 @@ INSTANTIATE_TEST_SUITE_P(
                  false}),
     test::CaseName());
 
-TEST(MappedCopyTest, FilesThatCannotTakePart) {
+TEST(FileCopyTest, FilesThatCannotTakePart) {
     struct Case {
         const char* name;
         // Prepares the folder; returns the source and destination paths.
@@ -258,8 +259,9 @@ TEST(MappedCopyTest, FilesThatCannotTakePart) {
         const auto [source, destination] = c.prepare(dir.path());
         const std::optional<std::string> sourceBefore = readFile(source);
         RecordedCopy copy;
-        EXPECT_EQ(copyFileMapped(copy, source.string(), destination.string(), true, false).result,
-                  c.result);
+        EXPECT_EQ(
+            copyWholeFile(copy, source.string(), destination.string(), true, false, kChunk).result,
+            c.result);
         EXPECT_TRUE(copy.progress.empty());
         EXPECT_EQ(readFile(source), sourceBefore) << "the source must stay as it was";
     }
@@ -644,6 +646,38 @@ TEST(BackupTest, AMissingKsvFileIsNotCreatedByTheBackup) {
     RecordingView view;
     EXPECT_FALSE(backUp(view, dir.path(), ksv, localTime(2024, 3, 15, 14, 7, 9)));
     EXPECT_TRUE(fs::is_empty(dir.path() / "quilm_sqlite_db"));
+}
+
+// A KSV database over 1 GiB backed up by a Start, which holds its write lock meanwhile: SQLite's
+// locked bytes at 1 GiB lie inside the copied range. The backup is a sound database with the
+// original's rows.
+TEST(BackupTest, ADatabaseOverOneGibibyteIsBackedUpWhileTheRunHoldsItsLock) {
+    TempDir dir;
+    // About 1,000,000,000 bytes of zeros, then 100,000,000 random ones across the 1 GiB mark.
+    const test::InstallFolder install =
+        test::makeInstallFolder(dir.path(), "",
+                                "CREATE TABLE EXTRA (X BLOB);"
+                                "INSERT INTO EXTRA VALUES (zeroblob(500000000));"
+                                "INSERT INTO EXTRA VALUES (zeroblob(500000000));"
+                                "INSERT INTO EXTRA VALUES (randomblob(100000000));");
+    const auto size = static_cast<int64_t>(fs::file_size(install.ksv));
+    ASSERT_GT(size, int64_t{1} << 30);
+    const std::string digestBefore = test::queryValue(
+        install.ksv,
+        "SELECT length(X) || hex(substr(X, 60000001, 4096)) || hex(substr(X, -4096)) "
+        "FROM EXTRA WHERE rowid = 3;");
+
+    RecordingView view;
+    const RunReport report = startAt(dir.path(), view, localTime(2024, 3, 15, 14, 7, 9));
+    ASSERT_EQ(report.outcome, RunOutcome::Completed) << view.messagesUtf8()[0];
+    const fs::path backup = install.root / "quilm_sqlite_db" / "KSV_DTG_240315140709.DB";
+    ASSERT_EQ(static_cast<int64_t>(fs::file_size(backup)), size);
+    EXPECT_EQ(test::queryValue(backup, "PRAGMA quick_check;"), "ok");
+    EXPECT_EQ(test::queryValue(
+                  backup,
+                  "SELECT length(X) || hex(substr(X, 60000001, 4096)) || hex(substr(X, -4096)) "
+                  "FROM EXTRA WHERE rowid = 3;"),
+              digestBefore);
 }
 
 TEST(BackupTest, StartBacksUpTheKsvDatabaseAsItWasBeforeTheRun) {
