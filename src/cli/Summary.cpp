@@ -9,9 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "model/Text.h"
 #include "db/Messages.h"
+#include "model/Text.h"
 #include "run/ReportJson.h"
+#include "run/RunMessages.h"
 #include "run/RunStatus.h"
 
 namespace dtg {
@@ -230,8 +231,13 @@ void printSummary(const RunReport& report, std::ostream& out) {
     if (report.rolledBack) {
         out << "rolled back: KSV_DTG.DB is as it was before the run\n";
     }
-    if (!report.backupPath.empty()) {
+    if (report.backupRemoved) {
+        printFolded(out, "backup removed: it held the same bytes as KSV_DTG.DB after the rollback");
+    } else if (!report.backupPath.empty()) {
         printFolded(out, "backup: " + toUtf8(report.backupPath));
+    }
+    for (const std::string& name : report.backupsRemoved) {
+        printFolded(out, "older backup removed (BACKUPKEEP): " + name);
     }
     printLogError(out, report);
 }
@@ -249,6 +255,12 @@ void printDryRunSummary(const RunReport& report, std::ostream& out) {
     if (report.duplicateWorks > 0) {
         out << "works already in KSV_DTG.DB: " << grouped(report.duplicateWorks) << " of "
             << grouped(report.dtgWorks) << '\n';
+    }
+    if (report.space) {
+        out << "space: " << toUtf8(megabytes(report.space->needed)) << " needed, "
+            << (report.space->free ? toUtf8(megabytes(*report.space->free))
+                                   : std::string("unknown"))
+            << " free\n";
     }
     out << "dry run: no backup made, nothing written\n";
 }

@@ -76,6 +76,10 @@ inline constexpr char16_t kStopped[] =
 // After kStopped when a backup was made: it stays, named, so the user is not surprised by it.
 inline constexpr char16_t kBackupKeptBefore[] = u"作成したバックアップ（";
 inline constexpr char16_t kBackupKeptAfter[] = u"）は残っています。";
+// After kStopped or kKsvUnchanged when the backup held the same bytes as KSV_DTG.DB after the
+// rollback: it was removed, so that stopped runs do not fill the disk with copies of nothing new.
+inline constexpr char16_t kBackupNotKept[] =
+    u"何も変更されなかったため、\r\nバックアップは残していません。";
 // The Start button during a run.
 inline constexpr char16_t kStopButton[] = u"中止";
 
@@ -191,6 +195,21 @@ inline constexpr char16_t kAdviceNoMemory[] =
 // A failure without a known mend: the file is looked at before the run is tried again.
 inline constexpr char16_t kAdviceCheckFile[] =
     u"ファイルを確認してから、もう一度実行してください。";
+
+// ---- not enough room for the run: checked before the backup, so nothing is copied in vain
+// What is wrong, then the two figures a user can compare, then where room can be found.
+inline constexpr char16_t kSpaceShort[] =
+    u"ディスクの空き容量が足りないため、\r\nデータの統合を始められません。";
+inline constexpr char16_t kSpaceNeeded[] = u"必要な空き容量：";
+inline constexpr char16_t kSpaceFree[] = u"現在の空き容量：";
+// The backups already in the database folder: "バックアップ：12個、合計 8,822 MB".
+inline constexpr char16_t kSpaceBackups[] = u"フォルダ内のバックアップ：";
+inline constexpr char16_t kSpaceBackupsCount[] = u"個、合計 ";
+// Old backups are what usually fills the disk: moving them away is the mend.
+inline constexpr char16_t kAdviceMoveBackups[] =
+    u"古いバックアップを別の場所に移すと、\r\n空き容量を増やせます。";
+// Sizes in megabytes (of 1,000,000 bytes), rounded up, grouped by thousands: "1,596 MB".
+inline constexpr char16_t kMegabytes[] = u" MB";
 
 // ---- the backup copy: which step failed, in the user's words
 // The user may not read KSV_DTG.DB itself, so it cannot be copied.

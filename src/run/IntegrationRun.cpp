@@ -7,11 +7,11 @@
 #include <unordered_set>
 #include <utility>
 
+#include "db/Messages.h"
 #include "model/RowReader.h"
 #include "model/Text.h"
 #include "reconcile/KeyQueries.h"
 #include "reconcile/Reconcilers.h"
-#include "db/Messages.h"
 #include "run/RunMessages.h"
 #include "run/TablePipeline.h"
 

@@ -67,6 +67,20 @@ nlohmann::json reportJson(const RunReport& report) {
         {"error", textOrNull(error)},
         {"duplicates", std::move(duplicates)},
     };
+    nlohmann::json removed = nlohmann::json::array();
+    for (const std::string& name : report.backupsRemoved) {
+        removed.push_back(name);
+    }
+    object["backupRemoved"] = report.backupRemoved;
+    object["backupsRemoved"] = std::move(removed);
+    object["space"] =
+        report.space
+            ? nlohmann::json{{"needed", report.space->needed},
+                             {"free", report.space->free ? nlohmann::json(*report.space->free)
+                                                         : nlohmann::json(nullptr)},
+                             {"backups", report.space->backups},
+                             {"backupBytes", report.space->backupBytes}}
+            : nlohmann::json(nullptr);
     object["interruptedAt"] = report.outcome == RunOutcome::Interrupted && report.currentTable
                                   ? nlohmann::json(tableName(*report.currentTable))
                                   : nlohmann::json(nullptr);

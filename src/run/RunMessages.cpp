@@ -1,10 +1,11 @@
 #include "run/RunMessages.h"
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 
-#include "model/Text.h"
 #include "db/Messages.h"
+#include "model/Text.h"
 #include "run/RunStatus.h"
 
 namespace dtg {
@@ -149,7 +150,9 @@ std::u16string completionMessage(const RunReport& report, const std::u16string& 
 
 std::u16string stoppedMessage(const RunReport& report) {
     std::u16string text = msg::kStopped;
-    if (!report.backupPath.empty()) {
+    if (report.backupRemoved) {
+        appendLine(text, msg::kBackupNotKept);
+    } else if (!report.backupPath.empty()) {
         appendLine(text,
                    msg::kBackupKeptBefore + fileNameOf(report.backupPath) + msg::kBackupKeptAfter);
     }
@@ -189,9 +192,29 @@ std::u16string interruptionMessage(const RunReport& report) {
     if (const std::optional<Advice> advice = adviceFor(report.interruptionCode)) {
         appendAdvice(text, *advice);
     }
-    if (!report.backupPath.empty()) {
+    if (report.backupRemoved) {
+        appendLine(text, msg::kBackupNotKept);
+    } else if (!report.backupPath.empty()) {
         appendLine(text, msg::kBackupLabel + report.backupPath);
     }
+    return text;
+}
+
+std::u16string megabytes(int64_t bytes) {
+    constexpr int64_t kMegabyte = 1000000;
+    return groupedNumber((std::max<int64_t>(bytes, 0) + kMegabyte - 1) / kMegabyte) +
+           msg::kMegabytes;
+}
+
+std::u16string spaceShortMessage(const SpaceCheck& space) {
+    std::u16string text = msg::kSpaceShort;
+    appendLine(text, msg::kSpaceNeeded + megabytes(space.needed));
+    appendLine(text, msg::kSpaceFree + megabytes(space.free.value_or(0)));
+    if (space.backups > 0) {
+        appendLine(text, msg::kSpaceBackups + groupedNumber(space.backups) +
+                             msg::kSpaceBackupsCount + megabytes(space.backupBytes));
+    }
+    appendLine(text, msg::kAdviceMoveBackups);
     return text;
 }
 

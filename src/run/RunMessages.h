@@ -2,7 +2,7 @@
 // interrupted) and every refusal that carries details (a missing file, the folder, the lock, the
 // backup, a database that did not open). Each is a pure function of what it is given: nothing
 // here touches a file or the screen. Lines are separated by "\r\n"; a refusal the user can mend
-// ends with one line saying what to do. The texts themselves are in run/Messages.h.
+// ends with one line saying what to do. The texts themselves are in db/Messages.h.
 #pragma once
 
 #include <cstdint>
@@ -20,11 +20,19 @@ namespace dtg {
 // `logPath` is not empty, where the run log is.
 std::u16string completionMessage(const RunReport& report, const std::u16string& logPath);
 // "データの統合を中止しました。", "KSV_DTG.DBは変更されていません。", and when a backup was made,
-// that it stays, by its file name.
+// that it stays, by its file name (or that none was kept, where it was removed as equal).
 std::u16string stoppedMessage(const RunReport& report);
 // "データの統合が中断されました。", "KSV_DTG.DBは変更されていません。", the table being
-// integrated, the error, why and what to do (when known), and the backup path.
+// integrated, the error, why and what to do (when known), and the backup path (or that none was
+// kept).
 std::u16string interruptionMessage(const RunReport& report);
+
+// A size for the user: megabytes of 1,000,000 bytes, rounded up, grouped by thousands ("1,596 MB").
+std::u16string megabytes(int64_t bytes);
+// The folder has less room than the run needs (RunReport::space): that the run cannot start, the
+// room needed and free, the backups in the folder and their total size, and that moving old
+// backups elsewhere makes room.
+std::u16string spaceShortMessage(const SpaceCheck& space);
 
 // Why a failure with SQLite's (primary) `code` happened and what to do about it, each one line.
 struct Advice {

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <limits>
 
-#include "model/Text.h"
 #include "db/Messages.h"
+#include "model/Text.h"
 #include "run/RunStatus.h"
 
 namespace dtg {

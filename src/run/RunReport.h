@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "model/RowReader.h"
 #include "model/Tables.h"
@@ -62,14 +63,27 @@ struct TableReport {
 // changed by the reading rules only takes part in matching, and is no loss.)
 bool readHasLosses(const ReadStats& stats);
 
+// The room a run needs in the database folder, and what is there.
+struct SpaceCheck {
+    int64_t needed = 0;           // the backup, the KSV database's growth and the journal
+    std::optional<int64_t> free;  // free for this user; nothing when it could not be told
+    int64_t backups = 0;          // backups in the folder
+    int64_t backupBytes = 0;      // their total size
+};
+
 struct RunReport {
     RunOutcome outcome = RunOutcome::NotRun;
     std::array<TableReport, kTableCount> tables{};
     std::array<ReadStats, kKsvTableCount> ksv{};
-    std::u16string folder;                // the installation folder, trimmed
-    std::u16string backupPath;            // empty until the backup exists
-    int64_t backupBytes = 0;              // its size
-    std::string backupError;              // why the backup could not be made, for BackupFailed
+    std::u16string folder;      // the installation folder, trimmed
+    std::u16string backupPath;  // empty until the backup exists
+    int64_t backupBytes = 0;    // its size
+    std::string backupError;    // why the backup could not be made, for BackupFailed
+    // A rolled-back run's backup held the same bytes as the KSV database: it was removed.
+    bool backupRemoved = false;
+    // Older backups removed after the run by the settings' BACKUPKEEP, by file name.
+    std::vector<std::string> backupsRemoved;
+    std::optional<SpaceCheck> space;      // checked before the backup
     bool dryRun = false;                  // checked only: nothing copied or written
     int64_t dtgWorks = 0;                 // works in the DTG database
     int64_t duplicateWorks = 0;           // of those, works the KSV database already has

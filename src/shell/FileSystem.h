@@ -2,6 +2,7 @@
 // (std::string) or UTF-16; on Windows they reach the system through its wide (W) functions.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,6 +27,10 @@ bool fileExists(const std::u16string& path);
 bool sameFile(const std::u16string& a, const std::u16string& b);
 // True when `path` names a directory (links followed); false also when the test fails.
 bool directoryExists(const std::u16string& path);
+
+// The bytes free for this user on the file system of the folder `path`; nothing when that
+// cannot be told.
+std::optional<int64_t> freeSpace(const std::u16string& path);
 
 // Why the file `path` (UTF-8) cannot be opened for reading, in plain English ("No such file or
 // directory", "Permission denied", ...); nothing when it can. Throws std::bad_alloc only.

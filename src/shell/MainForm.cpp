@@ -1,20 +1,24 @@
 #include "shell/MainForm.h"
 
+#include <charconv>
 #include <chrono>
 #include <exception>
+#include <filesystem>
 #include <new>
 #include <optional>
 #include <tuple>
 #include <utility>
 
 #include "db/Database.h"
+#include "db/Messages.h"
 #include "model/RowReader.h"
 #include "model/Text.h"
 #include "run/IntegrationRun.h"
-#include "db/Messages.h"
 #include "run/RunMessages.h"
 #include "run/RunStatus.h"
 #include "shell/Backup.h"
+#include "shell/BackupFiles.h"
+#include "shell/BackupKeeping.h"
 #include "shell/FileSystem.h"
 #include "shell/Guard.h"
 #include "shell/RunLog.h"
@@ -66,6 +70,50 @@ FolderFiles checkedFolder(const std::string& settingsPath, const std::u16string&
     return files;
 }
 
+// The size of a file, or 0 when it cannot be told.
+int64_t fileBytes(const std::u16string& path) {
+    std::error_code error;
+    const auto bytes = std::filesystem::file_size(std::filesystem::path(path), error);
+    return error ? 0 : static_cast<int64_t>(bytes);
+}
+
+// The room the run needs and what the database folder has; refuses the run when it is short, so
+// that no backup is copied for a run that would fail at its last table.
+void checkSpace(const FormEnvironment& env, const FolderFiles& files, RunReport& report) {
+    SpaceCheck space;
+    space.needed = spaceNeeded(fileBytes(files.ksv), fileBytes(files.dtg));
+    const std::u16string databaseFolder = databaseFolderPath(files.folder, u"");
+    space.free = env.freeSpace ? env.freeSpace(databaseFolder) : freeSpace(databaseFolder);
+    for (const StoredBackup& stored : storedBackups(toUtf8(databaseFolder))) {
+        ++space.backups;
+        space.backupBytes += stored.bytes;
+    }
+    report.space = space;
+    if (space.free && *space.free < space.needed) {
+        throw RunRefused{RunOutcome::Refused, spaceShortMessage(space)};
+    }
+}
+
+// After a rollback the KSV database is again what its backup holds: that backup is a second copy
+// of nothing new and goes, once the two files are seen to be byte-equal.
+void removeUnchangedBackup(const FolderFiles& files, RunReport& report) {
+    if (report.backupPath.empty() || !sameContent(toUtf8(files.ksv), toUtf8(report.backupPath))) {
+        return;
+    }
+    removeFile(toUtf8(report.backupPath));
+    report.backupRemoved = !fileExists(report.backupPath);
+}
+
+// The settings' BACKUPKEEP: how many backups of completed runs to keep; 0 (also missing or not a
+// number) keeps every one.
+int backupsToKeep(const std::string& settingsPath) {
+    const std::string text =
+        toUtf8(trimControl(readIniValue(settingsPath, u"VORANDE", u"BACKUPKEEP", u"")));
+    int keep = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), keep);
+    return error == std::errc() && end == text.data() + text.size() && keep > 0 ? keep : 0;
+}
+
 void append(std::vector<std::u16string>& messages, std::vector<std::u16string> more) {
     for (std::u16string& text : more) {
         messages.push_back(std::move(text));
@@ -86,6 +134,7 @@ void integrate(const FormEnvironment& env, const FolderFiles& files, bool dryRun
     const auto stopped = [&] {
         append(end.messages, run.close());
         report.markRolledBack();
+        removeUnchangedBackup(files, report);
         report.outcome = RunOutcome::Stopped;
         report.stoppedExitStatus = hooks.stopExitStatus.load();
         end.messages.push_back(stoppedMessage(report));
@@ -103,6 +152,7 @@ void integrate(const FormEnvironment& env, const FolderFiles& files, bool dryRun
                          lockFailedMessage(failure->code, failure->error)};
     }
     removeLeftoverPartials(files.folder);
+    checkSpace(env, files, report);
 
     if (std::optional<std::u16string> message = run.openDtg(files.dtg, fileExists)) {
         throw RunRefused{RunOutcome::OpenFailed, std::move(*message)};
@@ -154,6 +204,11 @@ void integrate(const FormEnvironment& env, const FolderFiles& files, bool dryRun
         append(end.messages, run.close());
         report.outcome =
             report.hasLosses() ? RunOutcome::CompletedWithLosses : RunOutcome::Completed;
+        if (const int keep = backupsToKeep(env.settingsPath); keep > 0) {
+            report.backupsRemoved =
+                removeOlderBackups(toUtf8(databaseFolderPath(files.folder, u"")), keep,
+                                   std::string(fileNameOfPath(toUtf8(report.backupPath))));
+        }
         // The completion message names the run log: it is made once the log is written.
         return;
     } catch (const RunStopped&) {
@@ -174,6 +229,7 @@ void integrate(const FormEnvironment& env, const FolderFiles& files, bool dryRun
     }
     append(end.messages, run.close());
     report.markRolledBack();
+    removeUnchangedBackup(files, report);
     report.outcome = RunOutcome::Interrupted;
     end.messages.push_back(interruptionMessage(report));
 }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <ctime>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,8 @@ struct FormEnvironment {
     std::function<std::tm()> localTime;  // the clock of the backup stamp; null: system
     // How long Start waits for another program to let go of the KSV database.
     int32_t busyTimeoutMs = 60000;
+    // The bytes free in a folder, or nothing when that cannot be told; null: the system's figure.
+    std::function<std::optional<int64_t>(const std::u16string& folder)> freeSpace = nullptr;
 };
 
 // How Start runs: a dry run checks everything a run would check (guard, folder and files, the

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <map>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -192,12 +193,17 @@ TEST_P(ConsoleDryRunTest, LeavesTheFolderAsItWasAndExitsAsARunWould) {
     if (GetParam().status == 0) {
         // The rows each table would write, reuse and leave out, as text and as JSON.
         const std::vector<std::string> lines = test::linesOf(text.out);
-        ASSERT_EQ(lines.size(), 12u + (GetParam().ksvSql.empty() ? 0u : 1u)) << text.out;
+        ASSERT_EQ(lines.size(), 13u + (GetParam().ksvSql.empty() ? 0u : 1u)) << text.out;
         EXPECT_EQ(lines[0], "table                to write  reused  left out");
         EXPECT_EQ(lines[1], "TBL_GROUP_INFO              1       0         0");
         EXPECT_EQ(lines[4], "TBL_WORK_INFO               2       0         0");
         EXPECT_EQ(lines[9], "TBL_LOG_CORRECTION          2       0         0");
         EXPECT_EQ(lines[10], "TBL_LOG_LOCATION            1       0         0");
+        // The room a run would need, and what the folder has.
+        EXPECT_TRUE(std::regex_match(lines[lines.size() - 2],
+                                     std::regex("space: [0-9,]+ MB needed, [0-9,]+ MB free")))
+            << lines[lines.size() - 2];
+        EXPECT_GT(summary["space"]["needed"].get<int64_t>(), 0);
         EXPECT_EQ(lines.back(), "dry run: no backup made, nothing written");
         EXPECT_EQ(summary["tables"][3]["toWrite"], 2);
         EXPECT_EQ(summary["tables"][9]["toWrite"], 1);

@@ -47,9 +47,10 @@ TEST(AllOrNothingTest, AStopInTheSeventhTableLeavesTheKsvDatabaseAsItWas) {
               "統合中のテーブル：TBL_EVENT_DATA\r\n"
               "エラー：DB_LAYER_ERROR[1000]: Null statement handle\r\n"
               "SQLITE_ERROR[1]: no such table: TBL_EVENT_DATA\r\n"
-              "バックアップ：" +
-                  test::utf8(report.backupPath));
-    EXPECT_TRUE(test::fileBytes(test::utf8(report.backupPath)) == before) << "the backup stays";
+              "何も変更されなかったため、\r\nバックアップは残していません。");
+    // The backup held the same bytes as the database after the rollback: a copy of nothing new.
+    EXPECT_TRUE(report.backupRemoved);
+    EXPECT_FALSE(fs::exists(report.backupPath));
 }
 
 // fork and SIGKILL: POSIX only. The journal that a killed run leaves is SQLite's own, the same on

@@ -138,7 +138,9 @@ INSTANTIATE_TEST_SUITE_P(
                                             "SQLITE_CORRUPT[11]: database disk image is malformed"),
                     msg::kAdviceNotADatabase},
         RefusalCase{"GuardRunning", msg::kGuardRunning, u"VORANDEプログラムを停止してください。"},
-        RefusalCase{"DtgVanished", msg::kDtgFileNotFound, msg::kPickParentFolder}),
+        RefusalCase{"DtgVanished", msg::kDtgFileNotFound, msg::kPickParentFolder},
+        RefusalCase{"SpaceShort", spaceShortMessage(SpaceCheck{3000000000, 1000, 12, 8822000000}),
+                    u"空き容量を増やせます。"}),
     test::CaseName());
 
 // The advice of a folder the user may not write is two lines: both ways to mend it.
@@ -153,6 +155,18 @@ TEST(RefusalMessageTest, ABackupFolderThatCannotBeWrittenSaysSoInPlainWords) {
               u"KSV_DTG.DBは変更されていません。\r\n"
               u"管理者にフォルダへの書き込み権限を依頼するか、\r\n"
               u"権限のあるユーザーで実行してください。");
+}
+
+// Both figures, then the backups that fill the folder, rounded up to whole megabytes.
+TEST(RefusalMessageTest, ShortSpaceSaysWhatIsNeededWhatIsFreeAndWhereRoomIs) {
+    EXPECT_EQ(spaceShortMessage(SpaceCheck{1596000001, 999999, 12, 8822000000}),
+              u"ディスクの空き容量が足りないため、\r\nデータの統合を始められません。\r\n"
+              u"必要な空き容量：1,597 MB\r\n"
+              u"現在の空き容量：1 MB\r\n"
+              u"フォルダ内のバックアップ：12個、合計 8,822 MB\r\n"
+              u"古いバックアップを別の場所に移すと、\r\n空き容量を増やせます。");
+    EXPECT_EQ(linesOf(spaceShortMessage(SpaceCheck{10, 0, 0, 0})).size(), 6u)
+        << "no line for backups where there are none";
 }
 
 // ---- the end of a run
@@ -198,6 +212,10 @@ TEST(StoppedMessageTest, NamesTheBackupThatStays) {
     EXPECT_EQ(stoppedMessage(report),
               u"データの統合を中止しました。\r\nKSV_DTG.DBは変更されていません。\r\n"
               u"作成したバックアップ（KSV_DTG_261212230501.DB）は残っています。");
+    report.backupRemoved = true;
+    EXPECT_EQ(stoppedMessage(report),
+              u"データの統合を中止しました。\r\nKSV_DTG.DBは変更されていません。\r\n"
+              u"何も変更されなかったため、\r\nバックアップは残していません。");
 }
 
 }  // namespace

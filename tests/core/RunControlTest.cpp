@@ -64,8 +64,8 @@ struct StopCase {
     std::string ksvSql;
     // True for the call at which the user asks to stop.
     std::function<bool(const RecordingView::Call&)> when;
-    bool holdLock;  // another connection keeps the lock until the stop
-    bool backupStays;
+    bool holdLock;          // another connection keeps the lock until the stop
+    bool backupMade;        // and removed after the rollback, as it held nothing new
     int64_t locationsRead;  // at least this many location rows were read before the stop (0: none)
 };
 
@@ -100,15 +100,13 @@ TEST_P(StopTest, StopsRollsBackAndSaysNothingChanged) {
     EXPECT_EQ(report.outcome, RunOutcome::Stopped);
     EXPECT_EQ(exitStatusFor(report.outcome), 130);
     EXPECT_TRUE(report.rolledBack);
-    // A backup already made stays, and the message names it.
-    const std::string kept = c.backupStays
-                                 ? "\r\n作成したバックアップ（" +
-                                       fs::path(test::utf8(report.backupPath)).filename().string() +
-                                       "）は残っています。"
-                                 : "";
+    // A backup already made is a copy of nothing new after the rollback: removed, and said so.
+    EXPECT_EQ(report.backupRemoved, c.backupMade);
+    const std::string removed =
+        c.backupMade ? "\r\n何も変更されなかったため、\r\nバックアップは残していません。" : "";
     EXPECT_EQ(f.view.messagesUtf8(), std::vector<std::string>{"データの統合を中止しました。\r\n"
                                                               "KSV_DTG.DBは変更されていません。" +
-                                                              kept});
+                                                              removed});
     EXPECT_TRUE(test::fileBytes(folder.ksv) == before);
     // Nothing stayed written; what was read before the stop is still told.
     for (std::size_t i = 0; i < kTableCount; ++i) {
@@ -121,13 +119,9 @@ TEST_P(StopTest, StopsRollsBackAndSaysNothingChanged) {
     } else {
         EXPECT_EQ(locations, 0);
     }
-    std::vector<std::string> expected{"KSV_DTG.DB", "QUILM_DTG.DB", "dtg-integrate.log"};
-    if (c.backupStays) {
-        ASSERT_FALSE(report.backupPath.empty());
-        expected.insert(expected.begin() + 1,
-                        fs::path(test::utf8(report.backupPath)).filename().string());
-    }
-    EXPECT_EQ(test::fileNames(folder.root / "quilm_sqlite_db"), expected) << "no .partial file";
+    EXPECT_EQ(test::fileNames(folder.root / "quilm_sqlite_db"),
+              (std::vector<std::string>{"KSV_DTG.DB", "QUILM_DTG.DB", "dtg-integrate.log"}))
+        << "no backup and no .partial file";
 }
 
 const std::string kBigKsv =

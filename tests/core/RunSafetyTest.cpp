@@ -54,11 +54,12 @@ TEST(RunSafetyTest, AFullDiskInTheMiddleOfATableStopsTheRunAndChangesNothing) {
               0u)
         << message;
     EXPECT_NE(message.find("\r\nディスクの空き容量が足りません。\r\n空き容量を増やしてから、"
-                           "もう一度実行してください。\r\nバックアップ："),
+                           "もう一度実行してください。\r\n何も変更されなかったため、"),
               std::string::npos)
         << message;
-    // The backup was made before the disk filled, and stays.
-    EXPECT_TRUE(test::fileBytes(test::utf8(report.backupPath)) == before);
+    // The backup was made before the disk filled; after the rollback it is a copy of nothing new.
+    EXPECT_TRUE(report.backupRemoved);
+    EXPECT_FALSE(fs::exists(report.backupPath));
 }
 
 // ---- keys past 2147483647: refused before the backup, nothing written

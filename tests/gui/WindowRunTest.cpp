@@ -38,20 +38,19 @@ std::string siteWithLocations(int locations) {
 
 constexpr int kManyLocations = 100000;
 const QString kStopQuestion = QStringLiteral("データの統合を中止しますか？");
-const QString kStopped =
-    QStringLiteral("データの統合を中止しました。\r\nKSV_DTG.DBは変更されていません。");
+// A stopped run's backup holds nothing new and is removed.
+const QString kStopped = QStringLiteral(
+    "データの統合を中止しました。\r\nKSV_DTG.DBは変更されていません。\r\n"
+    "何も変更されなかったため、\r\nバックアップは残していません。");
 const QString kCompleted = QStringLiteral("データの統合が完了しました。");
 
 // The messages without what varies from run to run: the lines after the first of a completed
-// run (rows written, backup, run log) and the backup a stopped run keeps.
+// run (rows written, backup, run log).
 std::vector<QString> outcomes(const std::vector<QString>& messages) {
     std::vector<QString> kept;
     for (QString message : messages) {
-        for (const QString& tail :
-             {QStringLiteral("\r\n作業 "), QStringLiteral("\r\n作成したバックアップ（")}) {
-            if (const qsizetype at = message.indexOf(tail); at >= 0) {
-                message.truncate(at);
-            }
+        if (const qsizetype at = message.indexOf(QStringLiteral("\r\n作業 ")); at >= 0) {
+            message.truncate(at);
         }
         kept.push_back(message);
     }

@@ -37,18 +37,19 @@ constexpr int kManyLocations = 300000;
 // The status line once every location row is carried.
 const std::u16string kAllLocationsCarried = u"300,000 / 300,000 行";
 const std::u16string kStopQuestion = u"データの統合を中止しますか？";
-const std::u16string kStopped = u"データの統合を中止しました。\r\nKSV_DTG.DBは変更されていません。";
+// A stopped run's backup holds nothing new and is removed.
+const std::u16string kStopped =
+    u"データの統合を中止しました。\r\nKSV_DTG.DBは変更されていません。\r\n"
+    u"何も変更されなかったため、\r\nバックアップは残していません。";
 const std::u16string kCompleted = u"データの統合が完了しました。";
 
 // The messages without what varies from run to run: the lines after the first of a completed
-// run (rows written, backup, run log) and the backup a stopped run keeps.
+// run (rows written, backup, run log).
 std::vector<std::u16string> outcomes(const std::vector<std::u16string>& messages) {
     std::vector<std::u16string> kept;
     for (std::u16string message : messages) {
-        for (const std::u16string tail : {u"\r\n作業 ", u"\r\n作成したバックアップ（"}) {
-            if (const std::size_t at = message.find(tail); at != std::u16string::npos) {
-                message.resize(at);
-            }
+        if (const std::size_t at = message.find(u"\r\n作業 "); at != std::u16string::npos) {
+            message.resize(at);
         }
         kept.push_back(message);
     }

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -28,6 +29,14 @@ bool sameFile(const std::u16string& a, const std::u16string& b) {
 bool directoryExists(const std::u16string& path) {
     struct stat info {};
     return ::stat(toUtf8(path).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+std::optional<int64_t> freeSpace(const std::u16string& path) {
+    struct statvfs info {};
+    if (::statvfs(toUtf8(path).c_str(), &info) != 0) {
+        return std::nullopt;
+    }
+    return static_cast<int64_t>(info.f_bavail) * static_cast<int64_t>(info.f_frsize);
 }
 
 std::optional<std::string> readAccessProblem(const std::string& path) {

@@ -45,6 +45,14 @@ bool directoryExists(const std::u16string& path) {
     return information && (information->dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
+std::optional<int64_t> freeSpace(const std::u16string& path) {
+    ULARGE_INTEGER available{};
+    if (::GetDiskFreeSpaceExW(win32::wide(path).c_str(), &available, nullptr, nullptr) == 0) {
+        return std::nullopt;
+    }
+    return static_cast<int64_t>(available.QuadPart);
+}
+
 std::optional<std::string> readAccessProblem(const std::string& path) {
     const UniqueFile file(::CreateFileW(win32::wideFromUtf8(path).c_str(), GENERIC_READ,
                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,

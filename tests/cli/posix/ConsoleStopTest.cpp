@@ -139,17 +139,14 @@ TEST_P(ConsoleStopTest, ASignalDuringALargeTableRollsBackAndExitsWithItsStatus) 
     EXPECT_EQ(run.exitStatus, GetParam().exitStatus) << run.err;
     EXPECT_NE(run.err.find("TBL_LOG_LOCATION: not finished"), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("データの統合を中止しました。\r\nKSV_DTG.DBは変更されていません。\r\n"
-                           "作成したバックアップ（KSV_DTG_"),
+                           "何も変更されなかったため、\r\nバックアップは残していません。"),
               std::string::npos)
         << run.err;
     EXPECT_EQ(test::fileBytes(site.ksv), ksvBefore);
-    // Besides what was there: the finished backup and the run log; no unfinished backup, no
-    // journal.
-    const std::vector<std::string> backups = test::backupNames(site.root);
-    ASSERT_EQ(backups.size(), 1u);
-    EXPECT_TRUE(backups[0].ends_with(".DB")) << backups[0];
+    // Besides what was there: the run log alone; the backup of nothing new was removed, and
+    // there is no unfinished backup and no journal.
+    EXPECT_TRUE(test::backupNames(site.root).empty());
     std::vector<std::string> expected = namesBefore;
-    expected.push_back(backups[0]);
     expected.push_back("dtg-integrate.log");
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(test::fileNames(databases), expected);
@@ -157,6 +154,7 @@ TEST_P(ConsoleStopTest, ASignalDuringALargeTableRollsBackAndExitsWithItsStatus) 
     ASSERT_EQ(log.size(), 1u);
     EXPECT_EQ(log[0]["outcome"], "stopped");
     EXPECT_EQ(log[0]["rolledBack"], true);
+    EXPECT_EQ(log[0]["backupRemoved"], true);
     EXPECT_EQ(log[0]["exitStatus"], GetParam().exitStatus) << "the log says what the program said";
 }
 

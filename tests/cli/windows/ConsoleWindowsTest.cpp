@@ -237,13 +237,11 @@ TEST(ConsoleCtrlCTest, StopsTheRunRollsBackAndGivesStatus130) {
     EXPECT_TRUE(ctrlCArrived.load());
     EXPECT_EQ(form.lastReport().outcome, RunOutcome::Stopped);
     EXPECT_EQ(form.lastReport().exitStatus(), kExitStoppedByInterrupt);
-    // The backup made before the stop stays, and is named.
-    EXPECT_EQ(view.messagesUtf8().back().rfind(
-                  "データの統合を中止しました。\r\nKSV_DTG.DBは変更されていません。\r\n"
-                  "作成したバックアップ（KSV_DTG_",
-                  0),
-              0u)
-        << view.messagesUtf8().back();
+    // The backup made before the stop held nothing new after the rollback: removed, and said.
+    EXPECT_EQ(view.messagesUtf8().back(),
+              "データの統合を中止しました。\r\nKSV_DTG.DBは変更されていません。\r\n"
+              "何も変更されなかったため、\r\nバックアップは残していません。");
+    EXPECT_TRUE(form.lastReport().backupRemoved);
     EXPECT_TRUE(test::fileBytes(folder.ksv) == before) << "rolled back";
 }
 
