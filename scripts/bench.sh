@@ -12,6 +12,13 @@
 #             keys where it must stay unique; no reconciliation, no renumbering.
 # Rows carried: rows of the ten KSV tables after the run minus those before.
 #
+# Then three cases of years of use (BENCH_PARTS picks among "sizes year loaded copy"; all by default):
+#   year:    twelve DTG databases of 100,000 location rows integrated one after another into one
+#            KSV database with BACKUPKEEP=3: each month's run time, the KSV size and the backups;
+#   loaded:  a KSV database that already holds a 1,000,000-row integration gets another: the
+#            program against cp plus sync of the KSV database plus the plain-SQL baseline;
+#   copy:    the backup step alone (tools/BackupCopy.cpp) against cp plus sync, on that database.
+#
 # Usage: scripts/bench.sh [BUILD]; BENCH_SIZES="10000 100000" picks sizes, SEED the data,
 # BENCH_DATA the data folder, JOBS the build's parallelism.
 set -euo pipefail
@@ -124,7 +131,10 @@ run_baseline() {  # SITE DIR -> "seconds rows"
 median() { tr ' ' '\n' | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 runs=${BENCH_RUNS:-3}
+read -r -a parts <<< "${BENCH_PARTS:-sizes year loaded copy}"
+wants() { [[ " ${parts[*]} " == *" $1 "* ]]; }
 results=()
+wants sizes || sizes=()
 for size in "${sizes[@]}"; do
     dir="$data/$size"
     site="$dir/site"
@@ -161,3 +171,120 @@ for result in "${results[@]}"; do
         printf "%10d %12d %10.2f %10.2f %10.2f %12.1f\n", size, rows, ps, bs, ratio, kb / 1024
     }'
 done
+
+bytes_of() { stat -c %s "$1"; }
+megabytes() { awk -v b="$1" 'BEGIN { printf "%.0f", b / 1000000 }'; }
+seconds_of() { tail -n 1 "$1" | cut -d' ' -f1; }
+
+# ---- a year of monthly integrations into one KSV database, BACKUPKEEP=3
+if wants year; then
+    dir="$data/year"
+    rm -rf "$dir/run"
+    mkdir -p "$dir/run/quilm_sqlite_db"
+    printf '[VORANDE]\nBACKUPKEEP=3\n' > "$dir/settings.INI"
+    echo
+    echo "== a year: twelve DTG databases of 100,000 location rows into one KSV database"
+    for month in $(seq 1 12); do
+        [ -f "$dir/month$month/quilm_sqlite_db/QUILM_DTG.DB" ] ||
+            "$build/dtg-demo-gen" "$dir/month$month" --seed $((100 + month)) --locations 100000 \
+                --force > /dev/null
+    done
+    cp "$dir/month1/quilm_sqlite_db/KSV_DTG.DB" "$dir/run/quilm_sqlite_db/"
+    printf '%6s %10s %8s %12s %8s\n' "month" "KSV MB" "backups" "their MB" "run s"
+    first="" last=""
+    for month in $(seq 1 12); do
+        ln -sf "$(realpath "$dir/month$month/quilm_sqlite_db/QUILM_DTG.DB")" \
+            "$dir/run/quilm_sqlite_db/QUILM_DTG.DB"
+        sync
+        "$timer" -f '%e %M' -o "$dir/month.time" "$build/dtg-integrate-cli" --settings \
+            "$dir/settings.INI" --allow-duplicates "$dir/run" > "$dir/month.log" 2>&1 ||
+            { cat "$dir/month.log" >&2; exit 1; }
+        seconds=$(seconds_of "$dir/month.time")
+        ksv_bytes=$(bytes_of "$dir/run/quilm_sqlite_db/KSV_DTG.DB")
+        backup_bytes=0 backups=0
+        for backup in "$dir"/run/quilm_sqlite_db/KSV_DTG_*.DB; do
+            backup_bytes=$((backup_bytes + $(bytes_of "$backup"))) backups=$((backups + 1))
+        done
+        printf '%6d %10s %8d %12s %8.2f\n' "$month" "$(megabytes "$ksv_bytes")" "$backups" \
+            "$(megabytes "$backup_bytes")" "$seconds"
+        [ -n "$first" ] || first=$seconds
+        last=$seconds
+    done
+    awk -v f="$first" -v l="$last" -v b="$backup_bytes" -v k="$ksv_bytes" 'BEGIN {
+        printf "twelfth run / first run: %.2f (goal: at most 3); backups / KSV size: %.2f (goal: at most 4)\n", l / f, b / k
+    }'
+    rm -rf "$dir/run"
+fi
+
+# ---- a KSV database that already holds a 1,000,000-row integration
+loaded="$data/loaded"
+if wants loaded || wants copy; then
+    if [ ! -f "$loaded/base/quilm_sqlite_db/KSV_DTG.DB" ]; then
+        echo
+        echo "Preparing a KSV database that holds a 1,000,000-row integration ..."
+        "$build/dtg-demo-gen" "$loaded/first" --seed "$seed" --locations 1000000 --force > /dev/null
+        "$build/dtg-demo-gen" "$loaded/second" --seed $((seed + 1)) --locations 1000000 --force > /dev/null
+        "$build/dtg-integrate-cli" --allow-duplicates "$loaded/first" > /dev/null 2>&1
+        rm -rf "$loaded/base"
+        mkdir -p "$loaded/base/quilm_sqlite_db"
+        mv "$loaded/first/quilm_sqlite_db/KSV_DTG.DB" "$loaded/base/quilm_sqlite_db/"
+        rm -rf "$loaded/first"
+    fi
+    base_ksv="$loaded/base/quilm_sqlite_db/KSV_DTG.DB"
+    second_dtg=$(realpath "$loaded/second/quilm_sqlite_db/QUILM_DTG.DB")
+fi
+
+if wants loaded; then
+    echo
+    echo "== a KSV database of $(megabytes "$(bytes_of "$base_ksv")") MB holding 1,000,000 location rows gets 1,000,000 more"
+    program_times=() baseline_times=() ratios=()
+    for ((run = 1; run <= runs; run++)); do
+        rm -rf "$loaded/run" "$loaded/baseline"
+        mkdir -p "$loaded/run/quilm_sqlite_db" "$loaded/baseline"
+        cp "$base_ksv" "$loaded/run/quilm_sqlite_db/"
+        ln -s "$second_dtg" "$loaded/run/quilm_sqlite_db/QUILM_DTG.DB"
+        sync
+        "$timer" -f '%e %M' -o "$loaded/program.time" "$build/dtg-integrate-cli" \
+            --allow-duplicates "$loaded/run" > "$loaded/program.log" 2>&1 ||
+            { cat "$loaded/program.log" >&2; exit 1; }
+        ps=$(seconds_of "$loaded/program.time")
+        rm -rf "$loaded/run"
+        cp "$base_ksv" "$loaded/baseline/KSV_DTG.DB"
+        baseline_sql "$second_dtg" "$loaded/baseline/KSV_DTG.DB" > "$loaded/baseline.sql"
+        sync
+        "$timer" -f '%e %M' -o "$loaded/baseline.time" sh -c \
+            'cp "$1/KSV_DTG.DB" "$1/copy.DB" && sync && sqlite3 -bail "$1/KSV_DTG.DB" < "$1/../baseline.sql"' \
+            sh "$loaded/baseline"
+        bs=$(seconds_of "$loaded/baseline.time")
+        rm -rf "$loaded/baseline"
+        ratio=$(awk -v p="$ps" -v b="$bs" 'BEGIN { printf "%.3f", b / p }')
+        echo "run $run: program ${ps} s, cp + sync + baseline ${bs} s, ratio $ratio"
+        program_times+=("$ps") baseline_times+=("$bs") ratios+=("$ratio")
+    done
+    echo "medians: program $(echo "${program_times[*]}" | median) s, cp + sync + baseline" \
+        "$(echo "${baseline_times[*]}" | median) s, ratio $(echo "${ratios[*]}" | median) (goal: at least 1.5)"
+fi
+
+# ---- the backup copy alone against the system's copy
+if wants copy; then
+    echo
+    echo "== the backup copy of that $(megabytes "$(bytes_of "$base_ksv")") MB database against cp + sync"
+    copy_times=() cp_times=() ratios=()
+    for ((run = 1; run <= runs; run++)); do
+        rm -f "$loaded"/base/quilm_sqlite_db/KSV_DTG_*.DB "$loaded/base/copy.DB"
+        sync
+        "$timer" -f '%e %M' -o "$loaded/copy.time" "$build/dtg-backup-copy" "$loaded/base" > /dev/null
+        cs=$(seconds_of "$loaded/copy.time")
+        rm -f "$loaded"/base/quilm_sqlite_db/KSV_DTG_*.DB
+        sync
+        "$timer" -f '%e %M' -o "$loaded/cp.time" sh -c 'cp "$1" "$2" && sync' sh "$base_ksv" \
+            "$loaded/base/copy.DB"
+        ss=$(seconds_of "$loaded/cp.time")
+        rm -f "$loaded/base/copy.DB"
+        ratio=$(awk -v c="$cs" -v s="$ss" 'BEGIN { printf "%.3f", c / (s > 0.01 ? s : 0.01) }')
+        echo "run $run: backup copy ${cs} s, cp + sync ${ss} s, copy / cp: $ratio"
+        copy_times+=("$cs") cp_times+=("$ss") ratios+=("$ratio")
+    done
+    echo "medians: backup copy $(echo "${copy_times[*]}" | median) s, cp + sync" \
+        "$(echo "${cp_times[*]}" | median) s, copy / cp $(echo "${ratios[*]}" | median) (goal: at most 1.2)"
+fi

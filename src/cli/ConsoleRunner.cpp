@@ -11,8 +11,8 @@
 
 #include "cli/ConsolePlatform.h"
 #include "cli/Summary.h"
-#include "model/Text.h"
 #include "db/Messages.h"
+#include "model/Text.h"
 #include "run/RunMessages.h"
 #include "run/RunStatus.h"
 #include "shell/FileSystem.h"
@@ -29,12 +29,14 @@ constexpr char kProgramName[] = "dtg-integrate-cli";
 constexpr char kFooter[] =
     "The program writes into KSV_DTG.DB: it appends every row of QUILM_DTG.DB with new keys,\n"
     "after making a backup of KSV_DTG.DB beside it (KSV_DTG_yymmddhhmmss.DB). A run that does\n"
-    "not complete (an error, Ctrl-C, SIGTERM) is rolled back and leaves KSV_DTG.DB as it was.\n"
+    "not complete (an error, Ctrl-C, SIGTERM) is rolled back and leaves KSV_DTG.DB as it was;\n"
+    "its backup, then a copy of nothing new, is removed. BACKUPKEEP=N in the settings keeps\n"
+    "the newest N backups of completed runs (0 or missing: all).\n"
     "\n"
     "Exit status:\n"
     "  0    completed (--dry-run: a run would go ahead)\n"
     "  1    completed, but some data was not carried whole\n"
-    "  2    refused (program running, folder, files, keys, backup); nothing written\n"
+    "  2    refused (program running, folder, files, keys, disk room, backup); nothing written\n"
     "  3    the DTG database (QUILM_DTG.DB) did not open\n"
     "  4    interrupted by an error and rolled back\n"
     "  5    works already in KSV_DTG.DB, and no --allow-duplicates\n"
@@ -221,9 +223,10 @@ int runConsole(const std::vector<std::string>& args, const std::string& programP
                    "installation folder; its quilm_sqlite_db folder holds both databases "
                    "(default: INSTALLPATH of the settings file)");
     std::optional<std::string> settings;
-    app.add_option("--settings", settings,
-                   "settings file, section VORANDE, keys EXENAME and INSTALLPATH (default: "
-                   "dtg-integrate.INI beside this program; none there means defaults)")
+    app.add_option(
+           "--settings", settings,
+           "settings file, section VORANDE, keys EXENAME, INSTALLPATH and BACKUPKEEP (default: "
+           "dtg-integrate.INI beside this program; none there means defaults)")
         ->type_name("FILE");
     bool dryRun = false;
     app.add_flag("--dry-run", dryRun,
