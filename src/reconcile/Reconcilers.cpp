@@ -1,5 +1,6 @@
 #include "reconcile/Reconcilers.h"
 
+#include <string_view>
 #include <utility>
 
 #include "reconcile/KeyQueries.h"
@@ -8,15 +9,29 @@ namespace dtg {
 
 namespace {
 
-// Column positions of the group table, in reading order.
-constexpr std::size_t kSeq = 0;
-constexpr std::size_t kThread = 1;
-constexpr std::size_t kDepth = 2;
-constexpr std::size_t kName = 3;
+// Columns of the group table, found by name as those of drivers and cars are.
+struct GroupColumns {
+    std::size_t seq;
+    std::size_t thread;
+    std::size_t depth;
+    std::size_t name;
+};
+
+const GroupColumns& groupColumns() {
+    static const GroupColumns columns = [] {
+        const TableSpec& groups = tableSpec(TableId::Group);
+        const auto at = [&groups](std::string_view name) {
+            return static_cast<std::size_t>(columnNamed(groups, name));
+        };
+        return GroupColumns{at("SEQ"), at("G_THREAD"), at("G_DEPTH"), at("GROUP_NAME")};
+    }();
+    return columns;
+}
 
 std::string groupKey(const Row& group) {
     // Texts end at their first NUL, so a NUL cannot be part of the name.
-    return std::to_string(group.numbers[kDepth]) + '\0' + group.texts[kName];
+    return std::to_string(group.numbers[groupColumns().depth]) + '\0' +
+           group.texts[groupColumns().name];
 }
 
 }  // namespace
@@ -33,10 +48,10 @@ GroupReconciler::GroupReconciler(Database& ksv_, std::vector<Row> ksvGroups_, in
 
 void GroupReconciler::push(const Row& group, int32_t thread) {
     Row row = group;
-    row.numbers[kSeq] = nextSeq;
-    row.numbers[kThread] = thread;
+    row.numbers[groupColumns().seq] = nextSeq;
+    row.numbers[groupColumns().thread] = thread;
     queued.push_back({std::move(row), true});
-    ksvSeqByDtgSeq.emplace(group.numbers[kSeq], nextSeq);
+    ksvSeqByDtgSeq.emplace(group.numbers[groupColumns().seq], nextSeq);
     nextSeq = followingKey(nextSeq);
 }
 
@@ -50,16 +65,17 @@ bool GroupReconciler::reconcile(const Row& group) {
             match != ksvByDepthAndName.end()) {
             const Row& ksvGroup = ksvGroups[match->second];
             queued.push_back({ksvGroup, false});
-            ksvSeqByDtgSeq.emplace(group.numbers[kSeq], ksvGroup.numbers[kSeq]);
+            ksvSeqByDtgSeq.emplace(group.numbers[groupColumns().seq],
+                                   ksvGroup.numbers[groupColumns().seq]);
             parentInKsv = true;
             newBlockThread = 0;
-            if (ksvGroup.numbers[kDepth] == 1) {
-                ksvParentThread = ksvGroup.numbers[kThread];
+            if (ksvGroup.numbers[groupColumns().depth] == 1) {
+                ksvParentThread = ksvGroup.numbers[groupColumns().thread];
             }
             return true;
         }
 
-        if (group.numbers[kDepth] == 1) {
+        if (group.numbers[groupColumns().depth] == 1) {
             // New top-level groups are laid kThreadGap apart above the highest stored thread.
             const int32_t thread = topLevelGiven ? nextThread + kThreadGap : nextThread;
             push(group, thread);
