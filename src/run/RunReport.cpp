@@ -5,9 +5,16 @@
 namespace dtg {
 
 const char* ksvTableName(KsvTableId table) {
-    static constexpr const char* kNames[kKsvTableCount] = {"TBL_GROUP_INFO", "TBL_CAR_INFO",
-                                                           "TBL_DRIVER_INFO"};
-    return kNames[static_cast<std::size_t>(table)];
+    // The names have one source, the table descriptions.
+    switch (table) {
+        case KsvTableId::Group:
+            return tableName(TableId::Group);
+        case KsvTableId::Car:
+            return tableName(TableId::Car);
+        case KsvTableId::Driver:
+            return tableName(TableId::Driver);
+    }
+    return "";
 }
 
 bool readHasLosses(const ReadStats& stats) {
