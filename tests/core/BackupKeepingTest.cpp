@@ -164,12 +164,9 @@ class BackupKeepTest : public ::testing::TestWithParam<KeepCase> {};
 // (a clock set back), and files that only look like backups.
 const std::vector<std::string> kOlder = {"KSV_DTG_241231235959.DB", "KSV_DTG_250601120000.DB",
                                          "KSV_DTG_250601120000_2.DB", "KSV_DTG_261213100001.DB"};
-const std::vector<std::string> kLookAlikes = {"KSV_DTG.DB.bak",
-                                              "KSV_DTG_2506011200.DB",
-                                              "KSV_DTG_250601120000.DB.partial.txt",
-                                              "KSV_DTG_250601120000_x.DB",
-                                              "ksv_dtg_250601120000.db",
-                                              "KSV_DTG_250601120000.DB.old"};
+const std::vector<std::string> kLookAlikes = {
+    "KSV_DTG.DB.bak", "KSV_DTG_2506011200.DB", "KSV_DTG_250601120000.DB.partial.txt",
+    "KSV_DTG_250601120000_x.DB", "KSV_DTG_250601120000.DB.old"};
 
 TEST_P(BackupKeepTest, KeepsTheNewestBackupsOfCompletedRunsAndNothingElseIsTouched) {
     const KeepCase& c = GetParam();

@@ -212,7 +212,8 @@ TEST_P(WindowStop, SecondStartAsksAndTheAnswerDecides) {
         }
     }));
     ASSERT_TRUE(clicked) << "the run ended before it could be interrupted";
-    EXPECT_EQ(f.backups(), 1);
+    // A completed run keeps its backup; a stopped one's held nothing new and is removed.
+    EXPECT_EQ(f.backups(), yes ? 0 : 1);
     EXPECT_EQ(textOf(f.start()), u"スタート");
     EXPECT_TRUE(::IsWindowVisible(f.hwnd()));
     if (yes) {
