@@ -11,8 +11,8 @@
 
 #include "cli/ConsolePlatform.h"
 #include "cli/Summary.h"
-#include "model/Text.h"
 #include "db/Messages.h"
+#include "model/Text.h"
 #include "run/RunMessages.h"
 #include "run/RunStatus.h"
 #include "shell/FileSystem.h"
@@ -32,12 +32,12 @@ constexpr char kFooter[] =
     "not complete (an error, Ctrl-C, SIGTERM) is rolled back and leaves KSV_DTG.DB as it was.\n"
     "\n"
     "Exit status:\n"
-    "  0    completed (--dry-run: a run would go ahead)\n"
+    "  0    completed (--dry-run: a run would go ahead; --only-new: also nothing new to write)\n"
     "  1    completed, but some data was not carried whole\n"
     "  2    refused (program running, folder, files, keys, backup); nothing written\n"
     "  3    the DTG database (QUILM_DTG.DB) did not open\n"
     "  4    interrupted by an error and rolled back\n"
-    "  5    works already in KSV_DTG.DB, and no --allow-duplicates\n"
+    "  5    works already in KSV_DTG.DB, and neither --only-new nor --allow-duplicates\n"
     "  64   usage error\n"
     "  130  stopped by Ctrl-C (SIGINT) and rolled back\n"
     "  143  stopped by SIGTERM and rolled back\n";
@@ -51,8 +51,9 @@ class ConsoleView : public FrontEnd {
   public:
     enum class Progress { Off, Lines, InPlace };
 
-    ConsoleView(std::ostream& err_, Progress progress_, bool allowDuplicates_)
-        : err(err_), progress(progress_), allowDuplicates(allowDuplicates_) {}
+    // `answer`: what the command line answers the duplicate question.
+    ConsoleView(std::ostream& err_, Progress progress_, DuplicateAnswer answer_)
+        : err(err_), progress(progress_), answer(answer_) {}
 
     // Every message and question shown, in order (UTF-8).
     const std::vector<std::string>& shown() const { return texts; }
@@ -66,22 +67,20 @@ class ConsoleView : public FrontEnd {
         texts.push_back(toUtf8(text));
         err << texts.back() << '\n' << std::flush;
     }
+    // Nobody answers at a console: the run is not stopped on a question.
+    bool askStop(const std::u16string&) override { return false; }
     // Nobody answers at a console: the run goes on only when the command line said so.
-    bool ask(Question question, const std::u16string& text) override {
-        if (question != Question::Duplicates) {
-            return false;
-        }
+    DuplicateAnswer askDuplicates(const std::u16string& text) override {
         // Nobody can answer here: the question becomes a statement of what was found and what
         // the command line made of it.
         static_cast<void>(text);
         clearLine();
         texts.push_back(toUtf8(duplicatesFound(duplicates.total, duplicates.done)));
-        err << texts.back() << '\n'
-            << toUtf8(allowDuplicates ? msg::kConsoleDuplicatesAllowed
-                                      : msg::kConsoleDuplicatesRefused)
-            << '\n'
-            << std::flush;
-        return allowDuplicates;
+        const char16_t* decided = answer == DuplicateAnswer::OnlyNew ? msg::kConsoleOnlyNew
+                                  : answer == DuplicateAnswer::All ? msg::kConsoleDuplicatesAllowed
+                                                                   : msg::kConsoleDuplicatesRefused;
+        err << texts.back() << '\n' << toUtf8(decided) << '\n' << std::flush;
+        return answer;
     }
     void runEvent(const RunEvent& event) override {
         using Kind = RunEvent::Kind;
@@ -175,7 +174,7 @@ class ConsoleView : public FrontEnd {
 
     std::ostream& err;
     Progress progress;
-    bool allowDuplicates;
+    DuplicateAnswer answer;
     std::vector<std::string> texts;
     RunEvent duplicates;  // the works found again, told before the question
     std::optional<TableId> openTable;
@@ -230,8 +229,15 @@ int runConsole(const std::vector<std::string>& args, const std::string& programP
                  "check everything a run would check and count the rows each table would carry; "
                  "no backup, nothing written");
     bool allowDuplicates = false;
-    app.add_flag("--allow-duplicates", allowDuplicates,
-                 "go on when KSV_DTG.DB already has works of QUILM_DTG.DB (else exit 5)");
+    CLI::Option* allowFlag =
+        app.add_flag("--allow-duplicates", allowDuplicates,
+                     "go on when KSV_DTG.DB already has works of QUILM_DTG.DB, and integrate "
+                     "them again (else exit 5)");
+    bool onlyNew = false;
+    app.add_flag("--only-new", onlyNew,
+                 "integrate only the works KSV_DTG.DB does not have yet, with their rows, and "
+                 "the fuel rows it does not have; nothing new: nothing written, no backup")
+        ->excludes(allowFlag);
     bool json = false;
     app.add_flag("--json", json, "print the summary as one JSON object");
     bool progressOn = false;
@@ -267,7 +273,10 @@ int runConsole(const std::vector<std::string>& args, const std::string& programP
     if (!progressOff && (progressOn || terminal)) {
         progress = terminal ? ConsoleView::Progress::InPlace : ConsoleView::Progress::Lines;
     }
-    ConsoleView view(err, progress, allowDuplicates);
+    ConsoleView view(err, progress,
+                     onlyNew           ? DuplicateAnswer::OnlyNew
+                     : allowDuplicates ? DuplicateAnswer::All
+                                       : DuplicateAnswer::Cancel);
     FormEnvironment environment;
     environment.settingsPath = settings ? *settings : defaultSettingsPath(programPath);
     RunController controller(view, std::move(environment));
@@ -278,7 +287,7 @@ int runConsole(const std::vector<std::string>& args, const std::string& programP
     }
     {
         const StopRequests stopRequests(controller);
-        controller.startClicked(StartOptions{.dryRun = dryRun});
+        controller.startClicked(StartOptions{.dryRun = dryRun, .onlyNew = onlyNew});
     }
     const RunReport report = controller.lastReport();
     const int status = report.exitStatus();
@@ -292,6 +301,7 @@ int runConsole(const std::vector<std::string>& args, const std::string& programP
     switch (report.outcome) {
         case RunOutcome::Completed:
         case RunOutcome::CompletedWithLosses:
+        case RunOutcome::NothingNew:
         case RunOutcome::Interrupted:
         case RunOutcome::Stopped:
             printSummary(report, out);
