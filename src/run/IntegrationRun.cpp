@@ -1,6 +1,7 @@
 #include "run/IntegrationRun.h"
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -323,6 +324,7 @@ bool countWorkRows(Database& dtg, const TableSpec& table, const WorkKeys& works,
     }
     ColumnReader reader(select, workSeq);
     do {
+        ++counts.dtg.rowsRead;
         if (works.find(reader.integer(0)) == WorkKeys::kLeftOut) {
             ++counts.alreadyThere;
         } else {
@@ -333,6 +335,55 @@ bool countWorkRows(Database& dtg, const TableSpec& table, const WorkKeys& works,
         }
     } while (select.step());
     return counts.toWrite > 0;
+}
+
+// Only new works: reads `table` (works or fuel rows) as a run reads it, and counts the rows a
+// run would carry (toWrite) and those whose identity the KSV database has (alreadyThere); `seen`
+// is told each row's DTG SEQ and whether it is there. As in a run, values cut or changed count
+// only for rows carried. Throws what the read throws.
+void countKeyedRows(Database& dtg, const TableSpec& table, const RowIdentities& stored,
+                    TableReport& counts, const std::function<void(int32_t, bool)>& seen) {
+    counts.dtg = ReadStats{};
+    TableCursor cursor(dtg, table, counts.dtg);
+    if (!cursor.hasRow() || !cursor.findColumns()) {
+        return;
+    }
+    ColumnReader& reader = cursor.columns();
+    const auto seqColumn = static_cast<std::size_t>(columnWithRole(table, ColumnRole::NewKey));
+    std::vector<std::string_view> texts(stored.columns().size());
+    // Where each column's text goes in the identity (texts.size(): nowhere).
+    std::vector<std::size_t> identityPart(table.columns.size(), texts.size());
+    for (std::size_t k = 0; k < texts.size(); ++k) {
+        identityPart[stored.columns()[k]] = k;
+    }
+    while (cursor.hasRow()) {
+        int32_t seq = 0;
+        try {
+            // Every column once, as a run reads it; a text stays valid until the next row.
+            for (std::size_t i = 0; i < table.columns.size(); ++i) {
+                if (table.columns[i].kind == ColumnKind::Integer) {
+                    const int32_t value = reader.integer(i);
+                    seq = i == seqColumn ? value : seq;
+                } else if (const std::string_view text = reader.text(i);
+                           identityPart[i] < texts.size()) {
+                    texts[identityPart[i]] = text;
+                }
+            }
+        } catch (...) {
+            cursor.stopHere();
+            return;
+        }
+        const bool there = stored.contains(texts);
+        if (there) {
+            ++counts.alreadyThere;
+            reader.takeCuts();
+            reader.takeChanges();
+        } else {
+            ++counts.toWrite;
+        }
+        seen(seq, there);
+        cursor.next();
+    }
 }
 
 }  // namespace
@@ -387,18 +438,14 @@ bool IntegrationRun::countRows(RunReport& counts, bool firstOnly) {
     for (const TableId id : {TableId::Work, TableId::Fuel}) {
         TableReport& table = counts.table(id);
         try {
-            const RowIdentities& stored = ksvIdentities(id);
-            const TableSpec& spec = tableSpec(id);
-            const auto seq = static_cast<std::size_t>(columnWithRole(spec, ColumnRole::NewKey));
-            for (const Row& row : readRows(dtg, spec, table.dtg)) {
-                const bool there = stored.contains(row);
-                ++(there ? table.alreadyThere : table.toWrite);
-                if (id == TableId::Work && there) {
-                    works.leaveOut(row.numbers[seq]);
-                } else if (id == TableId::Work) {
-                    works.assign(row.numbers[seq]);
-                }
-            }
+            countKeyedRows(dtg, tableSpec(id), ksvIdentities(id), table,
+                           [&works, id](int32_t seq, bool there) {
+                               if (id == TableId::Work && there) {
+                                   works.leaveOut(seq);
+                               } else if (id == TableId::Work) {
+                                   works.assign(seq);
+                               }
+                           });
             found = found || table.toWrite > 0 || table.dtg.stoppedEarly;
         } catch (const SqliteException&) {
             found = true;

@@ -109,6 +109,8 @@ TEST(ConsoleOnlyNewTest, ASecondRunRightAfterTheFirstLeavesKsvByteEqualAndMakesN
                       (std::vector<int64_t>{0, 0, 0, 2, 0, 0, 0, 0, 2, 1}));
             EXPECT_EQ(perTable(summary, "reused"),
                       (std::vector<int64_t>{1, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+            EXPECT_EQ(perTable(summary, "read"),
+                      (std::vector<int64_t>{1, 0, 0, 2, 0, 0, 0, 0, 2, 1}));
         } else {
             const std::vector<std::string> lines = test::linesOf(again.out);
             ASSERT_GE(lines.size(), 11u) << again.out;

@@ -197,6 +197,23 @@ INSTANTIATE_TEST_SUITE_P(
                       "WHERE GPS_TIME <> ''",
                       {{"00000001", "00000898"}}}},
                     {0, 0, 0, 1, 1, 1, 1, 0, 1, 701}},
+        // A work name cut to its field width on the first run: the KSV database holds it cut,
+        // and the same work read again is there. Its value cut again is no loss, as it is not
+        // carried.
+        OnlyNewCase{"PresentWorkWhoseNameWasCut",
+                    test::workRow(1, std::string(60, 'x')) + test::workRow(2, "new") +
+                        rowsOfWork(1, "of cut") + rowsOfWork(2, "of new"),
+                    test::workRow(5, std::string(49, 'x')),
+                    RunOutcome::Completed,
+                    std::vector<Expected>{{kWorks, {{"5", std::string(49, 'x')}, {"6", "new"}}}} +
+                        inEveryWorkTable({{"of new", "6"}}),
+                    {0, 0, 0, 1, 1, 1, 1, 0, 1, 1}},
+        OnlyNewCase{"AllPresentWhoseNameWasCut",
+                    test::workRow(1, std::string(60, 'x')) + rowsOfWork(1, "of cut"),
+                    test::workRow(5, std::string(49, 'x')),
+                    RunOutcome::NothingNew,
+                    std::vector<Expected>{{kWorks, {{"5", std::string(49, 'x')}}}},
+                    {0, 0, 0, 1, 1, 1, 1, 0, 1, 1}},
         // A fuel row is there when all five columns match; its keys follow the KSV database's.
         OnlyNewCase{"FuelPresentAndNot",
                     fuel(1, "08:00", "2024-01-01 08:00:00") +
