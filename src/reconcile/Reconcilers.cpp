@@ -184,10 +184,6 @@ std::string RowIdentities::keyOf(const Row& row) const {
     return key;
 }
 
-void RowIdentities::add(const Row& row) {
-    stored.insert(keyOf(row));
-}
-
 void RowIdentities::add(std::span<const std::string_view> texts) {
     std::string key;
     for (std::size_t i = 0; i < texts.size(); ++i) {

@@ -109,7 +109,7 @@ class WorkKeys {
 // The identities of the rows a KSV table holds: the texts of some of its columns (a work's
 // CAR_NAME, WORK_NAME and REGIST_DATE), under the reading rules, hashed whole. A DTG row with the
 // same texts is one the KSV database already has. Looking one up costs a hash of its texts and
-// allocates nothing once the key buffer has grown.
+// allocates nothing once the key buffer has grown. Throws nothing but std::bad_alloc.
 class RowIdentities {
   public:
     // `columnNames`: text columns of `table`.
@@ -117,14 +117,12 @@ class RowIdentities {
 
     // The text columns (reading order) that make the identity.
     const std::vector<std::size_t>& columns() const { return identityColumns; }
-    void add(const Row& row);
     // The texts of the identity columns, in the order of columns().
     void add(std::span<const std::string_view> texts);
     bool contains(const Row& row) const;
     // The texts of the identity columns, in the order of columns(). Uses a buffer of the
     // object's own: one thread at a time.
     bool contains(std::span<const std::string_view> texts) const;
-    std::size_t size() const { return stored.size(); }
 
   private:
     struct Hash {
