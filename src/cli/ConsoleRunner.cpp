@@ -34,12 +34,12 @@ constexpr char kFooter[] =
     "the newest N backups of completed runs (0 or missing: all).\n"
     "\n"
     "Exit status:\n"
-    "  0    completed (--dry-run: a run would go ahead)\n"
+    "  0    completed (--dry-run: a run would go ahead; --only-new: also nothing new to write)\n"
     "  1    completed, but some data was not carried whole\n"
     "  2    refused (program running, folder, files, keys, disk room, backup); nothing written\n"
     "  3    the DTG database (QUILM_DTG.DB) did not open\n"
     "  4    interrupted by an error and rolled back\n"
-    "  5    works already in KSV_DTG.DB, and no --allow-duplicates\n"
+    "  5    works already in KSV_DTG.DB, and neither --only-new nor --allow-duplicates\n"
     "  64   usage error\n"
     "  130  stopped by Ctrl-C (SIGINT) and rolled back\n"
     "  143  stopped by SIGTERM and rolled back\n";
@@ -53,8 +53,9 @@ class ConsoleView : public FrontEnd {
   public:
     enum class Progress { Off, Lines, InPlace };
 
-    ConsoleView(std::ostream& err_, Progress progress_, bool allowDuplicates_)
-        : err(err_), progress(progress_), allowDuplicates(allowDuplicates_) {}
+    // `answer`: what the command line answers the duplicate question.
+    ConsoleView(std::ostream& err_, Progress progress_, DuplicateAnswer answer_)
+        : err(err_), progress(progress_), answer(answer_) {}
 
     // Every message and question shown, in order (UTF-8).
     const std::vector<std::string>& shown() const { return texts; }
@@ -68,22 +69,20 @@ class ConsoleView : public FrontEnd {
         texts.push_back(toUtf8(text));
         err << texts.back() << '\n' << std::flush;
     }
+    // Nobody answers at a console: the run is not stopped on a question.
+    bool askStop(const std::u16string&) override { return false; }
     // Nobody answers at a console: the run goes on only when the command line said so.
-    bool ask(Question question, const std::u16string& text) override {
-        if (question != Question::Duplicates) {
-            return false;
-        }
+    DuplicateAnswer askDuplicates(const std::u16string& text) override {
         // Nobody can answer here: the question becomes a statement of what was found and what
         // the command line made of it.
         static_cast<void>(text);
         clearLine();
         texts.push_back(toUtf8(duplicatesFound(duplicates.total, duplicates.done)));
-        err << texts.back() << '\n'
-            << toUtf8(allowDuplicates ? msg::kConsoleDuplicatesAllowed
-                                      : msg::kConsoleDuplicatesRefused)
-            << '\n'
-            << std::flush;
-        return allowDuplicates;
+        const char16_t* decided = answer == DuplicateAnswer::OnlyNew ? msg::kConsoleOnlyNew
+                                  : answer == DuplicateAnswer::All ? msg::kConsoleDuplicatesAllowed
+                                                                   : msg::kConsoleDuplicatesRefused;
+        err << texts.back() << '\n' << toUtf8(decided) << '\n' << std::flush;
+        return answer;
     }
     void runEvent(const RunEvent& event) override {
         using Kind = RunEvent::Kind;
@@ -177,7 +176,7 @@ class ConsoleView : public FrontEnd {
 
     std::ostream& err;
     Progress progress;
-    bool allowDuplicates;
+    DuplicateAnswer answer;
     std::vector<std::string> texts;
     RunEvent duplicates;  // the works found again, told before the question
     std::optional<TableId> openTable;
@@ -233,8 +232,15 @@ int runConsole(const std::vector<std::string>& args, const std::string& programP
                  "check everything a run would check and count the rows each table would carry; "
                  "no backup, nothing written");
     bool allowDuplicates = false;
-    app.add_flag("--allow-duplicates", allowDuplicates,
-                 "go on when KSV_DTG.DB already has works of QUILM_DTG.DB (else exit 5)");
+    CLI::Option* allowFlag =
+        app.add_flag("--allow-duplicates", allowDuplicates,
+                     "go on when KSV_DTG.DB already has works of QUILM_DTG.DB, and integrate "
+                     "them again (else exit 5)");
+    bool onlyNew = false;
+    app.add_flag("--only-new", onlyNew,
+                 "integrate only the works KSV_DTG.DB does not have yet, with their rows, and "
+                 "the fuel rows it does not have; nothing new: nothing written, no backup")
+        ->excludes(allowFlag);
     bool json = false;
     app.add_flag("--json", json, "print the summary as one JSON object");
     bool progressOn = false;
@@ -270,7 +276,10 @@ int runConsole(const std::vector<std::string>& args, const std::string& programP
     if (!progressOff && (progressOn || terminal)) {
         progress = terminal ? ConsoleView::Progress::InPlace : ConsoleView::Progress::Lines;
     }
-    ConsoleView view(err, progress, allowDuplicates);
+    ConsoleView view(err, progress,
+                     onlyNew           ? DuplicateAnswer::OnlyNew
+                     : allowDuplicates ? DuplicateAnswer::All
+                                       : DuplicateAnswer::Cancel);
     FormEnvironment environment;
     environment.settingsPath = settings ? *settings : defaultSettingsPath(programPath);
     RunController controller(view, std::move(environment));
@@ -281,7 +290,7 @@ int runConsole(const std::vector<std::string>& args, const std::string& programP
     }
     {
         const StopRequests stopRequests(controller);
-        controller.startClicked(StartOptions{.dryRun = dryRun});
+        controller.startClicked(StartOptions{.dryRun = dryRun, .onlyNew = onlyNew});
     }
     const RunReport report = controller.lastReport();
     const int status = report.exitStatus();
@@ -295,6 +304,7 @@ int runConsole(const std::vector<std::string>& args, const std::string& programP
     switch (report.outcome) {
         case RunOutcome::Completed:
         case RunOutcome::CompletedWithLosses:
+        case RunOutcome::NothingNew:
         case RunOutcome::Interrupted:
         case RunOutcome::Stopped:
             printSummary(report, out);

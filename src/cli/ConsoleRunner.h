@@ -16,13 +16,14 @@ namespace dtg {
 
 // Exit statuses of the console program.
 enum ExitStatus : int {
-    kExitCompleted = 0,             // also a dry run that found nothing against a run
-    kExitCompletedWithLosses = 1,   // completed, some data not carried whole
-    kExitRefused = 2,               // guard, folder, files, keys or the backup: nothing written
-    kExitOpenFailed = 3,            // the DTG database did not open
-    kExitInterrupted = 4,           // an error stopped the run; rolled back
-    kExitDuplicatesDeclined = 5,    // works already in KSV_DTG.DB and no --allow-duplicates
-    kExitUsage = 64,                // the command line was wrong
+    kExitCompleted = 0,            // also a dry run that found nothing against a run
+    kExitCompletedWithLosses = 1,  // completed, some data not carried whole
+    kExitRefused = 2,              // guard, folder, files, keys or the backup: nothing written
+    kExitOpenFailed = 3,           // the DTG database did not open
+    kExitInterrupted = 4,          // an error stopped the run; rolled back
+    kExitDuplicatesDeclined =
+        5,            // works already in KSV_DTG.DB, no --only-new or --allow-duplicates
+    kExitUsage = 64,  // the command line was wrong
     kExitStoppedByInterrupt = 130,  // SIGINT (Ctrl-C); rolled back
     kExitStoppedByTerminate = 143,  // SIGTERM; rolled back
 };

@@ -186,6 +186,18 @@ void printNotReconciled(std::ostream& out, const std::string& name, const TableR
     }
 }
 
+// Only new works: a column of the rows left out because the KSV database has them.
+void addAlreadyThere(const RunReport& report, std::vector<std::string>& headings,
+                     std::array<std::vector<int64_t>, kTableCount>& counts) {
+    if (!report.onlyNew) {
+        return;
+    }
+    headings.emplace_back("already there");
+    for (std::size_t i = 0; i < kTableCount; ++i) {
+        counts[i].push_back(report.tables[i].alreadyThere);
+    }
+}
+
 void printLogError(std::ostream& out, const RunReport& report) {
     if (!report.logError.empty()) {
         printFolded(out, toUtf8(msg::kConsoleLogNotWritten) + report.logError);
@@ -206,11 +218,13 @@ std::size_t displayWidth(std::string_view utf8) {
 
 void printSummary(const RunReport& report, std::ostream& out) {
     std::array<std::vector<int64_t>, kTableCount> counts;
+    std::vector<std::string> headings = {"read", "reused", "written", "not written"};
     for (std::size_t i = 0; i < kTableCount; ++i) {
         const TableReport& t = report.tables[i];
         counts[i] = {t.dtg.rowsRead, t.reused, t.written, t.failed + t.notReconciled};
     }
-    printCountTable(out, {"read", "reused", "written", "not written"}, counts);
+    addAlreadyThere(report, headings, counts);
+    printCountTable(out, headings, counts);
     for (std::size_t i = 0; i < kTableCount; ++i) {
         const TableReport& t = report.tables[i];
         const std::string name = tableName(static_cast<TableId>(i));
@@ -244,11 +258,13 @@ void printSummary(const RunReport& report, std::ostream& out) {
 
 void printDryRunSummary(const RunReport& report, std::ostream& out) {
     std::array<std::vector<int64_t>, kTableCount> counts;
+    std::vector<std::string> headings = {"to write", "reused", "left out"};
     for (std::size_t i = 0; i < kTableCount; ++i) {
         const TableReport& t = report.tables[i];
         counts[i] = {t.toWrite, t.reused, t.leftOutByRule};
     }
-    printCountTable(out, {"to write", "reused", "left out"}, counts);
+    addAlreadyThere(report, headings, counts);
+    printCountTable(out, headings, counts);
     for (std::size_t i = 0; i < kTableCount; ++i) {
         printNotReconciled(out, tableName(static_cast<TableId>(i)), report.tables[i]);
     }

@@ -27,11 +27,13 @@ inline constexpr std::size_t kSummaryColumns = 80;
 // combining character, one for anything else, an invalid byte included.
 std::size_t displayWidth(std::string_view utf8);
 
-// After a run: the table of counts, the lines of what was not carried whole or left out, the
-// rollback, the backup path, and the run log when it could not be written.
+// After a run: the table of counts (with only new works, a column of the rows already there),
+// the lines of what was not carried whole or left out, the rollback, the backup path, and the
+// run log when it could not be written.
 void printSummary(const RunReport& report, std::ostream& out);
 // A dry run: per table the rows a run would write, reuse (groups, drivers, cars matched with KSV
-// rows) and leave out by rule (drive files of work -1), and the works already there.
+// rows) and leave out by rule (drive files of work -1), with only new works those it would leave
+// out because the KSV database has them, and the works already there.
 void printDryRunSummary(const RunReport& report, std::ostream& out);
 // One JSON object (run/ReportJson.h) followed by a newline, UTF-8 as it is, with the exit status,
 // the messages shown (in order, UTF-8) and "logError" (why the run log was not written, or null).

@@ -66,6 +66,20 @@ inline constexpr char16_t kDuplicatesBefore[] = u"QUILM_DTG.DBの作業 ";
 inline constexpr char16_t kDuplicatesOf[] = u"件のうち ";
 inline constexpr char16_t kDuplicatesFound[] = u"件は、すでにKSV_DTG.DBにあります。";
 inline constexpr char16_t kDuplicatesAsk[] = u"統合すると重複します。続けますか？";
+// After the question, what the default answer does, so that the user can choose it knowingly.
+inline constexpr char16_t kDuplicatesChoice[] =
+    u"「新しい作業だけ統合」では、すでにある作業を除いて統合します。";
+// The three answers, the first the default: the safe choice that duplicates nothing.
+inline constexpr char16_t kAnswerOnlyNew[] = u"新しい作業だけ統合";
+inline constexpr char16_t kAnswerAll[] = u"すべて統合";
+inline constexpr char16_t kAnswerCancel[] = u"キャンセル";
+// After a completed run that left works out: how many, so the user knows they were not lost.
+inline constexpr char16_t kLeftOutWorksBefore[] = u"すでにKSV_DTG.DBにあった作業 ";
+inline constexpr char16_t kLeftOutWorksAfter[] = u"件は、統合しませんでした。";
+// Only new works, and the KSV database had them all: what happened, why, and that nothing changed.
+inline constexpr char16_t kNothingNew[] =
+    u"統合する新しいデータはありません。\r\n"
+    u"QUILM_DTG.DBのデータは、すでにKSV_DTG.DBにあります。";
 
 // ---- stopping a run
 // Asked before a run is stopped, so a stray click does not stop it.
@@ -118,12 +132,16 @@ inline constexpr char16_t kWaitingLeft[] = u"残り ";
 inline constexpr char16_t kSecondsUnit[] = u" 秒";
 
 // ---- the console program's own lines
-// After the duplicate question, where nobody answers: what happened, and the option to change it.
+// After the duplicate question, where nobody answers: what happened, and the options to change it.
 inline constexpr char16_t kConsoleDuplicatesRefused[] =
-    u"統合しませんでした。重複を承知で統合するには、--allow-duplicates を付けて実行してください。";
+    u"統合しませんでした。新しい作業だけを統合するには --only-new を、"
+    u"重複を承知で統合するには --allow-duplicates を付けて実行してください。";
 // After the duplicate question when the command line allowed it: why the run goes on unasked.
 inline constexpr char16_t kConsoleDuplicatesAllowed[] =
     u"--allow-duplicates が指定されているため、統合を続けます。";
+// After the duplicate question with --only-new: why the run goes on unasked, and how.
+inline constexpr char16_t kConsoleOnlyNew[] =
+    u"--only-new が指定されているため、新しい作業だけを統合します。";
 // Before the reason the run log could not be written; the run itself is not affected by it.
 inline constexpr char16_t kConsoleLogNotWritten[] = u"実行ログを書き込めませんでした：";
 

@@ -49,6 +49,28 @@ bool QtMessageBoxService::askYesNo(QWidget* parent, const QString& title, const 
     return box.clickedButton() == yes;
 }
 
+DuplicateAnswer QtMessageBoxService::askDuplicates(QWidget* parent, const QString& title,
+                                                   const QString& text) {
+    QString shown = text;
+    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    QMessageBox box(QMessageBox::NoIcon, title, shown, QMessageBox::NoButton, parent);
+    box.setTextFormat(Qt::PlainText);
+    // One role for all three, so that every platform's button order keeps the order added.
+    QPushButton* onlyNew =
+        box.addButton(QString::fromStdU16String(msg::kAnswerOnlyNew), QMessageBox::ActionRole);
+    QPushButton* all =
+        box.addButton(QString::fromStdU16String(msg::kAnswerAll), QMessageBox::ActionRole);
+    QPushButton* cancel =
+        box.addButton(QString::fromStdU16String(msg::kAnswerCancel), QMessageBox::ActionRole);
+    box.setDefaultButton(onlyNew);
+    box.setEscapeButton(cancel);
+    box.exec();
+    if (box.clickedButton() == onlyNew) {
+        return DuplicateAnswer::OnlyNew;
+    }
+    return box.clickedButton() == all ? DuplicateAnswer::All : DuplicateAnswer::Cancel;
+}
+
 std::optional<QString> QtFolderDialogService::chooseFolder(QWidget* parent,
                                                            const QString& startFolder) {
     QFileDialog dialog(parent);

@@ -8,6 +8,8 @@
 
 #include <QString>
 
+#include "run/RunReport.h"
+
 class QWidget;
 
 namespace dtg {
@@ -24,6 +26,10 @@ class MessageBoxService {
     // A modal question with the buttons はい and いいえ, いいえ the default and the answer to
     // Escape; true for はい.
     virtual bool askYesNo(QWidget* parent, const QString& title, const QString& text) = 0;
+    // A modal question with the buttons 「新しい作業だけ統合」 (the default), 「すべて統合」 and
+    // 「キャンセル」, in that order; Escape and closing the box answer キャンセル.
+    virtual DuplicateAnswer askDuplicates(QWidget* parent, const QString& title,
+                                          const QString& text) = 0;
 };
 
 class FolderDialogService {
@@ -41,6 +47,8 @@ class QtMessageBoxService : public MessageBoxService {
     void showMessage(QWidget* parent, const QString& title, const QString& text) override;
     void showError(QWidget* parent, const QString& title, const QString& text) override;
     bool askYesNo(QWidget* parent, const QString& title, const QString& text) override;
+    DuplicateAnswer askDuplicates(QWidget* parent, const QString& title,
+                                  const QString& text) override;
 };
 
 // A QFileDialog in directory mode, named "dlgSelectFolder", created for each use.

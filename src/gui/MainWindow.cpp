@@ -255,16 +255,27 @@ void MainWindow::showMessage(const std::u16string& text) {
                           QString::fromStdU16String(text));
 }
 
-bool MainWindow::ask(Question question, const std::u16string& text) {
+bool MainWindow::askStop(const std::u16string& text) {
     if (!onWindowThread()) {
         bool yes = false;
         QMetaObject::invokeMethod(
-            this, [this, question, text] { return ask(question, text); },
-            Qt::BlockingQueuedConnection, &yes);
+            this, [this, text] { return askStop(text); }, Qt::BlockingQueuedConnection, &yes);
         return yes;
     }
     return messages->askYesNo(this, QString::fromStdU16String(msg::kMessageTitle),
                               QString::fromStdU16String(text));
+}
+
+DuplicateAnswer MainWindow::askDuplicates(const std::u16string& text) {
+    if (!onWindowThread()) {
+        DuplicateAnswer answer = DuplicateAnswer::Cancel;
+        QMetaObject::invokeMethod(
+            this, [this, text, &answer] { answer = askDuplicates(text); },
+            Qt::BlockingQueuedConnection);
+        return answer;
+    }
+    return messages->askDuplicates(this, QString::fromStdU16String(msg::kMessageTitle),
+                                   QString::fromStdU16String(text));
 }
 
 void MainWindow::showProgress(const ProgressLine& line) {

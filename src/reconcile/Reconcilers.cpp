@@ -168,9 +168,56 @@ int32_t WorkKeys::assign(int32_t dtgSeq) {
     return key;
 }
 
+void WorkKeys::leaveOut(int32_t dtgSeq) {
+    keys.emplace(dtgSeq, kLeftOut);
+}
+
 int32_t WorkKeys::find(int32_t dtgSeq) const {
     const auto found = keys.find(dtgSeq);
     return found != keys.end() ? found->second : -1;
+}
+
+// ---------------------------------------------------------------- identities
+
+RowIdentities::RowIdentities(const TableSpec& table, std::vector<std::string_view> columnNames) {
+    for (const std::string_view name : columnNames) {
+        identityColumns.push_back(static_cast<std::size_t>(columnNamed(table, name)));
+    }
+}
+
+void RowIdentities::joinInto(std::string& key, std::string_view text, bool first) {
+    if (!first) {
+        key += '\0';
+    }
+    key += text;
+}
+
+std::string RowIdentities::keyOf(const Row& row) const {
+    std::string key;
+    for (std::size_t i = 0; i < identityColumns.size(); ++i) {
+        joinInto(key, row.texts[identityColumns[i]], i == 0);
+    }
+    return key;
+}
+
+void RowIdentities::add(std::span<const std::string_view> texts) {
+    std::string key;
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        joinInto(key, texts[i], i == 0);
+    }
+    stored.insert(std::move(key));
+}
+
+bool RowIdentities::contains(const Row& row) const {
+    return stored.contains(keyOf(row));
+}
+
+bool RowIdentities::contains(std::span<const std::string_view> texts) const {
+    scratch.clear();
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        joinInto(scratch, texts[i], i == 0);
+    }
+    return stored.find(std::string_view(scratch)) != stored.end();
 }
 
 }  // namespace dtg

@@ -8,10 +8,15 @@
 // reconciler as it was then.
 #pragma once
 
+#include <climits>
 #include <cstdint>
+#include <functional>
 #include <map>
+#include <span>
 #include <string>
+#include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "db/Database.h"
@@ -84,14 +89,56 @@ class DriverCarReconciler {
 // order; where two works share a SEQ, the first one read keeps it.
 class WorkKeys {
   public:
+    // What find() answers for a work that was left out: its rows are left out with it. Never a
+    // key (keys are 1 .. 2147483647) and never the -1 of a work that does not exist.
+    static constexpr int32_t kLeftOut = INT32_MIN;
+
     explicit WorkKeys(int32_t firstKey) : next(firstKey) {}
     int32_t assign(int32_t dtgSeq);
-    // The KSV key of the DTG work `dtgSeq`, or -1.
+    // The DTG work `dtgSeq` is not carried (it takes no key); as with assign, the first work
+    // read with that SEQ decides.
+    void leaveOut(int32_t dtgSeq);
+    // The KSV key of the DTG work `dtgSeq`, kLeftOut, or -1.
     int32_t find(int32_t dtgSeq) const;
 
   private:
     int32_t next;
     std::unordered_map<int32_t, int32_t> keys;
+};
+
+// The identities of the rows a KSV table holds: the texts of some of its columns (a work's
+// CAR_NAME, WORK_NAME and REGIST_DATE), under the reading rules, hashed whole. A DTG row with the
+// same texts is one the KSV database already has. Looking one up costs a hash of its texts and
+// allocates nothing once the key buffer has grown. Throws nothing but std::bad_alloc.
+class RowIdentities {
+  public:
+    // `columnNames`: text columns of `table`.
+    RowIdentities(const TableSpec& table, std::vector<std::string_view> columnNames);
+
+    // The text columns (reading order) that make the identity.
+    const std::vector<std::size_t>& columns() const { return identityColumns; }
+    // The texts of the identity columns, in the order of columns().
+    void add(std::span<const std::string_view> texts);
+    bool contains(const Row& row) const;
+    // The texts of the identity columns, in the order of columns(). Uses a buffer of the
+    // object's own: one thread at a time.
+    bool contains(std::span<const std::string_view> texts) const;
+
+  private:
+    struct Hash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view text) const {
+            return std::hash<std::string_view>{}(text);
+        }
+    };
+    // The texts joined with NUL, which no text read holds (the reading rules end a text at its
+    // first NUL), so that two different rows never make one key.
+    static void joinInto(std::string& key, std::string_view text, bool first);
+    std::string keyOf(const Row& row) const;
+
+    std::vector<std::size_t> identityColumns;
+    std::unordered_set<std::string, Hash, std::equal_to<>> stored;
+    mutable std::string scratch;
 };
 
 }  // namespace dtg

@@ -1,10 +1,10 @@
 #include "run/IntegrationRun.h"
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <system_error>
-#include <unordered_set>
 #include <utility>
 
 #include "db/Messages.h"
@@ -202,27 +202,42 @@ std::optional<std::u16string> IntegrationRun::keyOutOfRange() {
     return std::nullopt;
 }
 
-std::pair<int64_t, int64_t> IntegrationRun::countDuplicateWorks() {
-    const TableSpec& works = tableSpec(TableId::Work);
-    const int car = columnNamed(works, "CAR_NAME");
-    const int name = columnNamed(works, "WORK_NAME");
-    const int date = columnNamed(works, "REGIST_DATE");
-    const auto key = [&](const Row& row) {
-        return row.texts[static_cast<std::size_t>(car)] + '\0' +
-               row.texts[static_cast<std::size_t>(name)] + '\0' +
-               row.texts[static_cast<std::size_t>(date)];
-    };
-    try {
-        ReadStats ignored;
-        std::unordered_set<std::string> stored;
-        for (const Row& row : readRows(ksv, works, ignored)) {
-            stored.insert(key(row));
+const RowIdentities& IntegrationRun::ksvIdentities(TableId table) {
+    std::optional<RowIdentities>& kept = table == TableId::Work ? ksvWorks : ksvFuel;
+    if (kept) {
+        return *kept;
+    }
+    const TableSpec& spec = tableSpec(table);
+    RowIdentities identities = table == TableId::Work
+                                   ? RowIdentities(spec, {"CAR_NAME", "WORK_NAME", "REGIST_DATE"})
+                                   : RowIdentities(spec, {"CAR_NAME", "FUEL_DATE", "FUEL_TIME",
+                                                          "FUEL_AMOUNT", "REGIST_DATE"});
+    // Only the identity's texts are kept, row by row: the KSV table grows with every run.
+    ReadStats ignored;
+    TableCursor cursor(ksv, spec, ignored);
+    if (cursor.hasRow() && cursor.findColumns()) {
+        std::vector<std::string_view> texts(identities.columns().size());
+        while (cursor.hasRow()) {
+            for (std::size_t i = 0; i < texts.size(); ++i) {
+                texts[i] = cursor.columns().text(identities.columns()[i]);
+            }
+            identities.add(texts);
+            cursor.next();
         }
+    }
+    kept.emplace(std::move(identities));
+    return *kept;
+}
+
+std::pair<int64_t, int64_t> IntegrationRun::countDuplicateWorks() {
+    try {
+        const RowIdentities& stored = ksvIdentities(TableId::Work);
+        ReadStats ignored;
         int64_t total = 0;
         int64_t already = 0;
-        for (const Row& row : readRows(dtg, works, ignored)) {
+        for (const Row& row : readRows(dtg, tableSpec(TableId::Work), ignored)) {
             ++total;
-            already += stored.count(key(row)) > 0 ? 1 : 0;
+            already += stored.contains(row) ? 1 : 0;
         }
         return {total, already};
     } catch (const SqliteException&) {
@@ -252,23 +267,23 @@ struct IntegrationRun::SmallTables {
     std::optional<DriverCarReconciler> cars;
 };
 
-void IntegrationRun::reconcileSmallTables(SmallTables& into) {
+void IntegrationRun::reconcileSmallTables(SmallTables& into, RunReport& counts) {
     // Load, in this order; a read that throws ends the run.
-    report.currentTable = TableId::Group;
+    counts.currentTable = TableId::Group;
     std::vector<Row> dtgGroups =
-        readRows(dtg, tableSpec(TableId::Group), report.table(TableId::Group).dtg);
+        readRows(dtg, tableSpec(TableId::Group), counts.table(TableId::Group).dtg);
     std::vector<Row> ksvGroups =
-        readRows(ksv, tableSpec(TableId::Group), report.ksvTable(KsvTableId::Group));
-    report.currentTable = TableId::Driver;
+        readRows(ksv, tableSpec(TableId::Group), counts.ksvTable(KsvTableId::Group));
+    counts.currentTable = TableId::Driver;
     std::vector<Row> dtgDrivers =
-        readRows(dtg, tableSpec(TableId::Driver), report.table(TableId::Driver).dtg);
+        readRows(dtg, tableSpec(TableId::Driver), counts.table(TableId::Driver).dtg);
     std::vector<Row> ksvDrivers =
-        readRows(ksv, tableSpec(TableId::Driver), report.ksvTable(KsvTableId::Driver));
-    report.currentTable = TableId::Car;
+        readRows(ksv, tableSpec(TableId::Driver), counts.ksvTable(KsvTableId::Driver));
+    counts.currentTable = TableId::Car;
     std::vector<Row> dtgCars =
-        readRows(dtg, tableSpec(TableId::Car), report.table(TableId::Car).dtg);
+        readRows(dtg, tableSpec(TableId::Car), counts.table(TableId::Car).dtg);
     std::vector<Row> ksvCars =
-        readRows(ksv, tableSpec(TableId::Car), report.ksvTable(KsvTableId::Car));
+        readRows(ksv, tableSpec(TableId::Car), counts.ksvTable(KsvTableId::Car));
 
     const int32_t nextGroupSeq = queryNextKey(ksv, NextKey::GroupSeq);
     const int32_t nextGroupThread = queryNextKey(ksv, NextKey::GroupThread);
@@ -277,48 +292,199 @@ void IntegrationRun::reconcileSmallTables(SmallTables& into) {
 
     // All three are reconciled before any is written: reconciling reads only the rows loaded
     // above and, for a new group's thread, the groups stored before the run.
-    report.currentTable = TableId::Group;
+    counts.currentTable = TableId::Group;
     into.groups.emplace(ksv, std::move(ksvGroups), nextGroupSeq, nextGroupThread);
-    reconcileAll(dtgGroups, *into.groups, report.table(TableId::Group));
-    report.currentTable = TableId::Driver;
+    reconcileAll(dtgGroups, *into.groups, counts.table(TableId::Group));
+    counts.currentTable = TableId::Driver;
     into.drivers.emplace(TableId::Driver, std::move(ksvDrivers), nextDriverSeq, nullptr);
-    reconcileAll(dtgDrivers, *into.drivers, report.table(TableId::Driver));
-    report.currentTable = TableId::Car;
+    reconcileAll(dtgDrivers, *into.drivers, counts.table(TableId::Driver));
+    counts.currentTable = TableId::Car;
     into.cars.emplace(TableId::Car, std::move(ksvCars), nextCarSeq, &*into.groups);
-    reconcileAll(dtgCars, *into.cars, report.table(TableId::Car));
+    reconcileAll(dtgCars, *into.cars, counts.table(TableId::Car));
 }
 
-void IntegrationRun::countRowsToWrite() {
+namespace {
+
+// Only new works: counts the rows of a work-dependent `table` that a run would carry (toWrite)
+// and those it would leave out with their work (alreadyThere), reading WORK_SEQ alone under the
+// reading rules, as the run reads it. With `firstOnly` it stops at the first row to carry. True
+// when it found one; throws what the read throws.
+bool countWorkRows(Database& dtg, const TableSpec& table, const WorkKeys& works,
+                   TableReport& counts, bool firstOnly) {
+    static constexpr ColumnSpec kWorkSeq[] = {
+        {"WORK_SEQ", ColumnKind::Integer, 0, ColumnRole::WorkKey}};
+    const TableSpec workSeq{table.id, table.name, table.where, table.orderBy, kWorkSeq};
+    std::string sql = "SELECT WORK_SEQ FROM " + std::string(table.name);
+    if (!table.where.empty()) {
+        sql += " WHERE " + std::string(table.where);
+    }
+    Statement select = dtg.prepare(sql);
+    if (!select.step()) {
+        return false;
+    }
+    ColumnReader reader(select, workSeq);
+    do {
+        ++counts.dtg.rowsRead;
+        if (works.find(reader.integer(0)) == WorkKeys::kLeftOut) {
+            ++counts.alreadyThere;
+        } else {
+            ++counts.toWrite;
+            if (firstOnly) {
+                return true;
+            }
+        }
+    } while (select.step());
+    return counts.toWrite > 0;
+}
+
+// Only new works: reads `table` (works or fuel rows) as a run reads it, and counts the rows a
+// run would carry (toWrite) and those whose identity the KSV database has (alreadyThere); `seen`
+// is told each row's DTG SEQ and whether it is there. As in a run, values cut or changed count
+// only for rows carried. Throws what the read throws.
+void countKeyedRows(Database& dtg, const TableSpec& table, const RowIdentities& stored,
+                    TableReport& counts, const std::function<void(int32_t, bool)>& seen) {
+    counts.dtg = ReadStats{};
+    TableCursor cursor(dtg, table, counts.dtg);
+    if (!cursor.hasRow() || !cursor.findColumns()) {
+        return;
+    }
+    ColumnReader& reader = cursor.columns();
+    const auto seqColumn = static_cast<std::size_t>(columnWithRole(table, ColumnRole::NewKey));
+    std::vector<std::string_view> texts(stored.columns().size());
+    // Where each column's text goes in the identity (texts.size(): nowhere).
+    std::vector<std::size_t> identityPart(table.columns.size(), texts.size());
+    for (std::size_t k = 0; k < texts.size(); ++k) {
+        identityPart[stored.columns()[k]] = k;
+    }
+    while (cursor.hasRow()) {
+        int32_t seq = 0;
+        try {
+            // Every column once, as a run reads it; a text stays valid until the next row.
+            for (std::size_t i = 0; i < table.columns.size(); ++i) {
+                if (table.columns[i].kind == ColumnKind::Integer) {
+                    const int32_t value = reader.integer(i);
+                    seq = i == seqColumn ? value : seq;
+                } else if (const std::string_view text = reader.text(i);
+                           identityPart[i] < texts.size()) {
+                    texts[identityPart[i]] = text;
+                }
+            }
+        } catch (...) {
+            cursor.stopHere();
+            return;
+        }
+        const bool there = stored.contains(texts);
+        if (there) {
+            ++counts.alreadyThere;
+            reader.takeCuts();
+            reader.takeChanges();
+        } else {
+            ++counts.toWrite;
+        }
+        seen(seq, there);
+        cursor.next();
+    }
+}
+
+}  // namespace
+
+bool IntegrationRun::countRows(RunReport& counts, bool firstOnly) {
+    bool found = false;
     try {
         SmallTables small;
-        reconcileSmallTables(small);
-        const auto count = [this](TableId id, const std::vector<QueuedRow>& queue) {
-            TableReport& table = report.table(id);
+        reconcileSmallTables(small, counts);
+        const auto count = [&](TableId id, const std::vector<QueuedRow>& queue) {
+            TableReport& table = counts.table(id);
             for (const QueuedRow& entry : queue) {
                 ++(entry.insert ? table.toWrite : table.reused);
             }
+            found = found || table.toWrite > 0 || table.notReconciled > 0 || table.dtg.stoppedEarly;
         };
         count(TableId::Group, small.groups->queue());
         count(TableId::Driver, small.drivers->queue());
         count(TableId::Car, small.cars->queue());
     } catch (const SqliteException&) {
         // The run would stop at this table with its own error; the dry run counts what it can.
+        found = true;
     }
-    report.currentTable.reset();
+    counts.currentTable.reset();
+    if (found && firstOnly) {
+        return true;
+    }
     for (const TableId id :
          {TableId::Work, TableId::DriveFile, TableId::EcoLocation, TableId::Event, TableId::Fuel,
           TableId::LogCorrection, TableId::Location}) {
         const TableSpec& table = tableSpec(id);
         const int64_t rows = queryInteger(dtg, countSql(table)).value_or(0);
-        report.table(id).toWrite = rows;
+        if (!leaveOutWhatKsvHas) {
+            counts.table(id).toWrite = rows;
+            found = found || rows > 0;
+        }
         if (!table.where.empty()) {
             // Rows the table's own rule leaves out, counted as a run counts them.
             TableSpec whole = table;
             whole.where = {};
-            report.table(id).leftOutByRule =
+            counts.table(id).leftOutByRule =
                 queryInteger(dtg, countSql(whole)).value_or(rows) - rows;
         }
     }
+    if (!leaveOutWhatKsvHas) {
+        return found;
+    }
+
+    // Works and fuel rows, each looked up among the KSV database's; then the rows of the works
+    // left out, which are left out with them.
+    WorkKeys works(1);
+    for (const TableId id : {TableId::Work, TableId::Fuel}) {
+        TableReport& table = counts.table(id);
+        try {
+            countKeyedRows(dtg, tableSpec(id), ksvIdentities(id), table,
+                           [&works, id](int32_t seq, bool there) {
+                               if (id == TableId::Work && there) {
+                                   works.leaveOut(seq);
+                               } else if (id == TableId::Work) {
+                                   works.assign(seq);
+                               }
+                           });
+            found = found || table.toWrite > 0 || table.dtg.stoppedEarly;
+        } catch (const SqliteException&) {
+            found = true;
+        }
+        if (found && firstOnly) {
+            return true;
+        }
+    }
+    for (const TableId id : {TableId::DriveFile, TableId::EcoLocation, TableId::Event,
+                             TableId::LogCorrection, TableId::Location}) {
+        try {
+            found = countWorkRows(dtg, tableSpec(id), works, counts.table(id), firstOnly) || found;
+        } catch (const SqliteException&) {
+            found = true;
+        }
+        if (found && firstOnly) {
+            return true;
+        }
+    }
+    return found;
+}
+
+void IntegrationRun::countRowsToWrite() {
+    countRows(report, false);
+}
+
+bool IntegrationRun::nothingToWrite() {
+    RunReport counts;
+    try {
+        if (countRows(counts, true)) {
+            return false;
+        }
+    } catch (...) {
+        // Not knowing is not nothing: the run goes on and tells what happened.
+        return false;
+    }
+    report.tables = counts.tables;
+    report.ksv = counts.ksv;
+    return true;
 }
 
 std::vector<std::u16string> IntegrationRun::close() {
@@ -367,7 +533,7 @@ void IntegrationRun::integrate() {
 
     // Phases 1 to 3: reconcile, then insert the queued rows marked for insertion.
     SmallTables small;
-    reconcileSmallTables(small);
+    reconcileSmallTables(small, report);
     report.currentTable = TableId::Group;
     writeQueue(ksv, tableSpec(TableId::Group), small.groups->queue(), report.table(TableId::Group),
                status);
@@ -384,21 +550,30 @@ void IntegrationRun::integrate() {
         report.currentTable = id;
         streamTable(dtg, ksv, tableSpec(id), keys, report.table(id), status);
     };
+    // With only new works, a work the KSV database has takes no key and its rows follow it out.
     report.currentTable = TableId::Work;
     WorkKeys works(queryNextKey(ksv, NextKey::WorkSeq));
-    stream(TableId::Work, RowKeys{[&works](int32_t seq) { return works.assign(seq); }, nullptr});
-    const RowKeys workReferences{nullptr, &works};
+    RowKeys workRows{.newKey = [&works](int32_t seq) { return works.assign(seq); }};
+    if (leaveOutWhatKsvHas) {
+        workRows.alreadyThere = &ksvIdentities(TableId::Work);
+        workRows.leftOut = [&works](int32_t seq) { works.leaveOut(seq); };
+    }
+    stream(TableId::Work, workRows);
+    const RowKeys workReferences{.works = &works};
     stream(TableId::DriveFile, workReferences);
     stream(TableId::EcoLocation, workReferences);
     stream(TableId::Event, workReferences);
     report.currentTable = TableId::Fuel;
     int32_t nextFuelSeq = queryNextKey(ksv, NextKey::FuelSeq);
-    stream(TableId::Fuel, RowKeys{[&nextFuelSeq](int32_t) {
-                                      const int32_t key = nextFuelSeq;
-                                      nextFuelSeq = followingKey(nextFuelSeq);
-                                      return key;
-                                  },
-                                  nullptr});
+    RowKeys fuelRows{.newKey = [&nextFuelSeq](int32_t) {
+        const int32_t key = nextFuelSeq;
+        nextFuelSeq = followingKey(nextFuelSeq);
+        return key;
+    }};
+    if (leaveOutWhatKsvHas) {
+        fuelRows.alreadyThere = &ksvIdentities(TableId::Fuel);
+    }
+    stream(TableId::Fuel, fuelRows);
     stream(TableId::LogCorrection, workReferences);
     report.currentTable = TableId::Location;
     streamTable(locations, ksv, workReferences, report.table(TableId::Location), status);

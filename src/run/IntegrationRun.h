@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "db/Database.h"
+#include "reconcile/Reconcilers.h"
 #include "run/RunReport.h"
 #include "run/RunStatus.h"
 
@@ -49,16 +50,30 @@ class IntegrationRun {
     std::optional<std::u16string> keyOutOfRange();
 
     // Works of the DTG database, and how many of them (by CAR_NAME, WORK_NAME and REGIST_DATE,
-    // under the reading rules) the KSV database already has.
+    // under the reading rules) the KSV database already has. The KSV works' identities are kept
+    // for onlyNew().
     std::pair<int64_t, int64_t> countDuplicateWorks();
+    // Only new works from here on: a DTG work that the KSV database already has (the identity of
+    // countDuplicateWorks) is not carried, nor the rows that name it by WORK_SEQ; a fuel row is
+    // not carried when a KSV fuel row has the same CAR_NAME, FUEL_DATE, FUEL_TIME, FUEL_AMOUNT and
+    // REGIST_DATE. Each is counted as alreadyThere. Everything else is carried as ever, its keys
+    // given in order to the rows carried. The KSV tables are read when they are needed; a read
+    // that fails stops the run there, with its own error.
+    void onlyNew() { leaveOutWhatKsvHas = true; }
+    // Only new works, before anything is written: true when a run would write no row at all and
+    // would lose nothing (no row left out by reconciliation, no read stopped early); the report
+    // then holds the counts of a dry run. It stops looking at the first row a run would write;
+    // a read that fails, or a stop, answers false.
+    bool nothingToWrite();
     // About how many rows each table holds, for the share of the whole run: the span of its
     // row keys (0 for a table that has none, or no row keys at all).
     std::array<int64_t, kTableCount> estimatedRowCounts();
     // A dry run: what a run would do with each table, without writing. Groups, drivers and cars
     // are read and reconciled as a run does it (reused, notReconciled, and toWrite for the
     // rest); every other table's toWrite is the rows its SELECT gives, and leftOutByRule those
-    // its filter leaves out. A read that fails counts nothing for its table; the run itself
-    // would stop there with its own error.
+    // its filter leaves out; with onlyNew(), less the rows it would leave out (alreadyThere). A
+    // read that fails counts nothing for its table; the run itself would stop there with its
+    // own error.
     void countRowsToWrite();
 
     // The phases: load groups, drivers and cars, query the next keys, then the ten tables in
@@ -73,9 +88,16 @@ class IntegrationRun {
     std::vector<std::u16string> close();
 
   private:
-    // Groups, drivers and cars read from both databases and reconciled; only reads.
+    // Groups, drivers and cars read from both databases and reconciled, counted into `counts`;
+    // only reads.
     struct SmallTables;
-    void reconcileSmallTables(SmallTables& into);
+    void reconcileSmallTables(SmallTables& into, RunReport& counts);
+    // What countRowsToWrite counts, into `counts`; with `firstOnly` it stops at the first row a
+    // run would write. True when it found one, or a loss, or a table it could not read.
+    bool countRows(RunReport& counts, bool firstOnly);
+    // The identities of the works (or fuel rows) the KSV database holds, read once. Throws what
+    // the read throws.
+    const RowIdentities& ksvIdentities(TableId table);
 
     RunReport& report;
     RunStatus& status;
@@ -85,6 +107,9 @@ class IntegrationRun {
     std::optional<Transaction> transaction;
     std::string ksvPath;
     bool committed = false;
+    bool leaveOutWhatKsvHas = false;
+    std::optional<RowIdentities> ksvWorks;
+    std::optional<RowIdentities> ksvFuel;
 };
 
 }  // namespace dtg

@@ -30,6 +30,7 @@ nlohmann::json reportJson(const RunReport& report) {
             {"cut", t.dtg.valuesCut},
             {"changed", t.dtg.valuesChanged},
             {"notCarriedByRule", t.leftOutByRule},
+            {"alreadyThere", t.alreadyThere},
             {"readStoppedEarly", t.dtg.stoppedEarly},
         };
         if (report.dryRun) {
@@ -47,7 +48,7 @@ nlohmann::json reportJson(const RunReport& report) {
     }
     nlohmann::json duplicates = {{"works", report.dtgWorks}, {"already", report.duplicateWorks}};
     duplicates["answer"] = report.duplicateAnswer
-                               ? nlohmann::json(*report.duplicateAnswer ? "yes" : "no")
+                               ? nlohmann::json(answerName(*report.duplicateAnswer))
                                : nlohmann::json(nullptr);
     // One key says what ended a run that did not complete: the error that interrupted it, or
     // why its backup could not be made.
@@ -66,6 +67,7 @@ nlohmann::json reportJson(const RunReport& report) {
         {"backupBytes", report.backupBytes},
         {"error", textOrNull(error)},
         {"duplicates", std::move(duplicates)},
+        {"onlyNew", report.onlyNew},
     };
     nlohmann::json removed = nlohmann::json::array();
     for (const std::string& name : report.backupsRemoved) {

@@ -139,12 +139,21 @@ std::u16string completionMessage(const RunReport& report, const std::u16string& 
                          groupedNumber(report.table(TableId::Location).written) +
                          msg::kWrittenRowsEnd);
     appendLine(text, msg::kWrittenTotal + groupedNumber(total) + msg::kWrittenTotalEnd);
+    if (const int64_t works = report.table(TableId::Work).alreadyThere; works > 0) {
+        appendLine(text, msg::kLeftOutWorksBefore + groupedNumber(works) + msg::kLeftOutWorksAfter);
+    }
     if (!report.backupPath.empty()) {
         appendLine(text, msg::kBackupLabel + fileNameOf(report.backupPath));
     }
     if (!logPath.empty()) {
         appendLine(text, msg::kRunLogLabel + logPath);
     }
+    return text;
+}
+
+std::u16string nothingNewMessage() {
+    std::u16string text = msg::kNothingNew;
+    appendLine(text, msg::kKsvUnchanged);
     return text;
 }
 
@@ -293,7 +302,10 @@ std::u16string duplicatesFound(int64_t dtgWorks, int64_t duplicateWorks) {
 }
 
 std::u16string duplicatesQuestion(int64_t dtgWorks, int64_t duplicateWorks) {
-    return duplicatesFound(dtgWorks, duplicateWorks) + u"\r\n" + msg::kDuplicatesAsk;
+    std::u16string text = duplicatesFound(dtgWorks, duplicateWorks);
+    appendLine(text, msg::kDuplicatesAsk);
+    appendLine(text, msg::kDuplicatesChoice);
+    return text;
 }
 
 std::u16string backupFailedMessage(const BackupFailure& failure) {

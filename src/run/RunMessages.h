@@ -16,9 +16,13 @@ namespace dtg {
 
 // "データの統合が完了しました。"; when data was lost "一部のデータを統合できませんでした。" and one
 // line per affected table; then the rows written ("作業 24件、位置情報
-// 1,000,000行を書き込みました。" and the total over every table), the backup's file name and, when
-// `logPath` is not empty, where the run log is.
+// 1,000,000行を書き込みました。" and the total over every table), the works left out because the
+// KSV database had them (only new works), the backup's file name and, when `logPath` is not
+// empty, where the run log is.
 std::u16string completionMessage(const RunReport& report, const std::u16string& logPath);
+// Only new works, and nothing new: that there was nothing to integrate, that the KSV database
+// has it all, and "KSV_DTG.DBは変更されていません。".
+std::u16string nothingNewMessage();
 // "データの統合を中止しました。", "KSV_DTG.DBは変更されていません。", and when a backup was made,
 // that it stays, by its file name (or that none was kept, where it was removed as equal).
 std::u16string stoppedMessage(const RunReport& report);
@@ -65,8 +69,9 @@ std::u16string connectionFailedMessage(DatabaseFile file, bool opening, int32_t 
                                        const std::string& error);
 // A key would pass 2147483647: the refusal and the key column (e.g. "TBL_WORK_INFO.SEQ").
 std::u16string keysExhaustedMessage(const std::u16string& key);
-// "QUILM_DTG.DBの作業 N件のうち M件は、すでにKSV_DTG.DBにあります。" and, on its own line,
-// "統合すると重複します。続けますか？"; the counts grouped by thousands.
+// "QUILM_DTG.DBの作業 N件のうち M件は、すでにKSV_DTG.DBにあります。" and, on their own lines,
+// "統合すると重複します。続けますか？" and what 「新しい作業だけ統合」 does; the counts grouped by
+// thousands.
 std::u16string duplicatesQuestion(int64_t dtgWorks, int64_t duplicateWorks);
 // Its first line alone, a statement: where nobody can answer (the console program).
 std::u16string duplicatesFound(int64_t dtgWorks, int64_t duplicateWorks);

@@ -38,6 +38,7 @@ int exitStatusFor(RunOutcome outcome) {
     switch (outcome) {
         case RunOutcome::Completed:
         case RunOutcome::WouldProceed:
+        case RunOutcome::NothingNew:
             return 0;
         case RunOutcome::CompletedWithLosses:
             return 1;
@@ -79,8 +80,22 @@ const char* outcomeName(RunOutcome outcome) {
             return "duplicates-declined";
         case RunOutcome::WouldProceed:
             return "would-proceed";
+        case RunOutcome::NothingNew:
+            return "nothing-new";
     }
     return "unknown";
+}
+
+const char* answerName(DuplicateAnswer answer) {
+    switch (answer) {
+        case DuplicateAnswer::OnlyNew:
+            return "only-new";
+        case DuplicateAnswer::All:
+            return "all";
+        case DuplicateAnswer::Cancel:
+            break;
+    }
+    return "cancel";
 }
 
 const char* programVersion() {

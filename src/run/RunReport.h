@@ -33,14 +33,25 @@ enum class RunOutcome {
     Stopped,              // the user stopped it (中止, Ctrl-C); rolled back
     DuplicatesDeclined,   // works already in the KSV database, and the user chose not to go on
     WouldProceed,         // a dry run found nothing that would stop a run
+    NothingNew,           // only new works asked for, and the KSV database had everything
+};
+
+// The three answers to the question asked when the KSV database already has some of the works.
+enum class DuplicateAnswer {
+    OnlyNew,  // 「新しい作業だけ統合」 (the default): what the KSV database has is left out
+    All,      // 「すべて統合」: every row, those works a second time included
+    Cancel,  // 「キャンセル」: nothing is integrated
 };
 
 // The exit status of the console program for an outcome: 0 completed (or a dry run that would
-// proceed), 1 completed with losses, 2 refused (also a failed backup), 3 the DTG database did not
-// open, 4 interrupted and rolled back, 5 duplicates declined, 130 stopped by the user.
+// proceed, or nothing new to integrate), 1 completed with losses, 2 refused (also a failed backup),
+// 3 the DTG database did not open, 4 interrupted and rolled back, 5 duplicates declined, 130
+// stopped by the user.
 int exitStatusFor(RunOutcome outcome);
 // "completed", "completed-with-losses", "refused", … as the summary and the run log name it.
 const char* outcomeName(RunOutcome outcome);
+// "only-new", "all", "cancel", as the summary and the run log name the answer.
+const char* answerName(DuplicateAnswer answer);
 // The program's version, e.g. "1.0.1".
 const char* programVersion();
 
@@ -50,8 +61,11 @@ struct TableReport {
     int64_t notReconciled = 0;  // DTG rows that reconciliation left out
     int64_t leftOutByRule = 0;  // rows the table's own rule leaves out (drive files of work -1)
     int64_t toWrite = 0;        // a dry run: the rows a run would write (not reused, not left out)
-    int64_t written = 0;        // INSERTs that succeeded (0 again after a rollback)
-    int64_t failed = 0;         // INSERTs that failed
+    // Only new works: rows not carried because the KSV database already has them (a work, a fuel
+    // row) or has the work they belong to. No loss.
+    int64_t alreadyThere = 0;
+    int64_t written = 0;          // INSERTs that succeeded (0 again after a rollback)
+    int64_t failed = 0;           // INSERTs that failed
     std::string firstWriteError;  // the error text of the first failed INSERT
 
     // True when some of the table's data was not carried whole (a failed insert, a row left out
@@ -83,12 +97,13 @@ struct RunReport {
     bool backupRemoved = false;
     // Older backups removed after the run by the settings' BACKUPKEEP, by file name.
     std::vector<std::string> backupsRemoved;
-    std::optional<SpaceCheck> space;      // checked before the backup
-    bool dryRun = false;                  // checked only: nothing copied or written
-    int64_t dtgWorks = 0;                 // works in the DTG database
-    int64_t duplicateWorks = 0;           // of those, works the KSV database already has
-    std::optional<bool> duplicateAnswer;  // the user's answer when there were duplicates
-    std::string logError;                 // why the run log could not be written, if it could not
+    std::optional<SpaceCheck> space;  // checked before the backup
+    bool dryRun = false;              // checked only: nothing copied or written
+    int64_t dtgWorks = 0;             // works in the DTG database
+    int64_t duplicateWorks = 0;       // of those, works the KSV database already has
+    std::optional<DuplicateAnswer> duplicateAnswer;  // the answer when there were duplicates
+    bool onlyNew = false;  // what the KSV database already has was left out (alreadyThere)
+    std::string logError;  // why the run log could not be written, if it could not
     std::optional<TableId> currentTable;  // the table being integrated
     std::string interruptionError;        // why the phases stopped, for Interrupted
     int32_t interruptionCode = 0;         // SQLite's code of that error, when it had one

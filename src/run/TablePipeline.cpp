@@ -91,6 +91,11 @@ class Progress {
         status.rows(counter);
         ++counter;
     }
+    // Rows left out are done too, so that the count reaches the table's rows.
+    void skipped(int64_t rows) {
+        counter += rows;
+        status.rows(counter - 1);
+    }
 
   private:
     RunStatus& status;
@@ -123,11 +128,13 @@ struct Batch {
     std::vector<BoundValue> values;  // row after row, the bound columns of each
     std::string text;                // the texts of all of them, back to back
     std::size_t rows = 0;
+    std::size_t leftOut = 0;  // rows read among them and left out (see RowKeys)
 
     void clear() {
         values.clear();
         text.clear();
         rows = 0;
+        leftOut = 0;
     }
 };
 
@@ -253,14 +260,29 @@ void readTableRows(Database& dtg, const TableSpec& table, ReadAhead* ahead, cons
         }
         ColumnReader& reader = cursor.columns();
         const std::size_t columns = table.columns.size();
+        // Only new works: where each text of a row's identity lies among its bound values.
+        std::vector<std::size_t> identityAt;
+        std::vector<std::string_view> identity;
+        if (keys.alreadyThere != nullptr) {
+            for (const std::size_t column : keys.alreadyThere->columns()) {
+                identityAt.push_back(static_cast<std::size_t>(parameters[column] - 1));
+            }
+            identity.resize(identityAt.size());
+        }
+        constexpr std::size_t kNoValue = static_cast<std::size_t>(-1);
         bool stop = false;
         while (cursor.hasRow() && !stop) {
             std::unique_ptr<Batch> batch = channel.takeEmpty();
             if (!batch) {
                 break;  // the writer has stopped
             }
-            while (cursor.hasRow() && batch->rows < Batch::kRows && !stop) {
+            while (cursor.hasRow() && batch->rows + batch->leftOut < Batch::kRows && !stop) {
                 const std::size_t firstValue = batch->values.size();
+                const std::size_t firstText = batch->text.size();
+                bool leaveOut = false;
+                bool hasKey = false;
+                int32_t dtgKey = 0;
+                std::size_t keyAt = kNoValue;
                 try {
                     for (std::size_t i = 0; i < columns; ++i) {
                         const ColumnSpec& column = table.columns[i];
@@ -276,22 +298,56 @@ void readTableRows(Database& dtg, const TableSpec& table, ReadAhead* ahead, cons
                         }
                         int32_t value = reader.integer(i);
                         if (column.role == ColumnRole::NewKey) {
-                            value = keys.newKey(value);
+                            if (keys.alreadyThere != nullptr) {
+                                // The key waits until the row is known to be carried.
+                                hasKey = true;
+                                dtgKey = value;
+                                keyAt = parameters[i] != 0 ? batch->values.size() : kNoValue;
+                            } else {
+                                value = keys.newKey(value);
+                            }
                         } else if (column.role == ColumnRole::WorkKey) {
                             value = keys.works != nullptr ? keys.works->find(value) : -1;
+                            leaveOut = leaveOut || value == WorkKeys::kLeftOut;
                         }
                         if (parameters[i] != 0) {
                             batch->values.push_back({value, 0, 0, false});
                         }
                     }
+                    if (keys.alreadyThere != nullptr && !leaveOut) {
+                        for (std::size_t k = 0; k < identityAt.size(); ++k) {
+                            const BoundValue& text = batch->values[firstValue + identityAt[k]];
+                            identity[k] =
+                                std::string_view(batch->text).substr(text.offset, text.length);
+                        }
+                        leaveOut = keys.alreadyThere->contains(identity);
+                    }
+                    if (leaveOut && hasKey && keys.leftOut) {
+                        keys.leftOut(dtgKey);
+                    } else if (!leaveOut && hasKey) {
+                        const int32_t key = keys.newKey(dtgKey);
+                        if (keyAt != kNoValue) {
+                            batch->values[keyAt].number = key;
+                        }
+                    }
                 } catch (...) {
                     // The row cannot be taken: the read ends quietly with the rows before it.
                     batch->values.resize(firstValue);
+                    batch->text.resize(firstText);
                     cursor.stopHere();
                     stop = true;
                     break;
                 }
-                ++batch->rows;
+                if (leaveOut) {
+                    batch->values.resize(firstValue);
+                    batch->text.resize(firstText);
+                    ++batch->leftOut;
+                    // A row not carried loses nothing: its values cut or changed are no loss.
+                    reader.takeCuts();
+                    reader.takeChanges();
+                } else {
+                    ++batch->rows;
+                }
                 try {
                     cursor.next();
                 } catch (...) {
@@ -361,6 +417,11 @@ void streamRows(Database& dtg, const TableSpec& table, ReadAhead* ahead, Databas
     while (std::unique_ptr<Batch> batch = channel.takeFull()) {
         if (!writer) {
             writer.emplace(ksv, table);
+        }
+        if (batch->leftOut > 0) {
+            progress.beforeRow();
+            report.alreadyThere += static_cast<int64_t>(batch->leftOut);
+            progress.skipped(static_cast<int64_t>(batch->leftOut));
         }
         Statement& insert = writer->statement();
         for (std::size_t row = 0; row < batch->rows; ++row) {

@@ -5,6 +5,9 @@
 // into the table's report and publish its progress through the run's status: the table's rows
 // when it starts (for a streamed table, after its keys were sorted), the rows carried, its end.
 //
+// Rows left out because the KSV database already has them (see RowKeys) are counted as
+// alreadyThere and move the progress as carried rows do.
+//
 // A row whose INSERT fails for a reason of its own is counted and the table goes on; any other
 // failure, and a stop the user asked for (RunStopped), ends it. A SELECT that cannot be prepared or
 // stepped throws (see rethrowReadFailure); the caller's transaction then rolls back.
@@ -27,11 +30,17 @@
 
 namespace dtg {
 
-// The keys a streamed row needs: its own new SEQ (given the DTG SEQ; called once per row read)
-// and the KSV key of the work it names.
+// The keys a streamed row needs: its own new SEQ (given the DTG SEQ; called once per row
+// carried) and the KSV key of the work it names. A row that names a work left out
+// (WorkKeys::kLeftOut) is left out with it.
 struct RowKeys {
-    std::function<int32_t(int32_t)> newKey;
+    std::function<int32_t(int32_t)> newKey = nullptr;
     const WorkKeys* works = nullptr;
+    // Only new works: a row whose identity the KSV database already has is left out and takes no
+    // key; `leftOut` is then told its DTG SEQ. The identity's columns must be written by the
+    // table's INSERT. Null: every row is carried.
+    const RowIdentities* alreadyThere = nullptr;
+    std::function<void(int32_t)> leftOut = nullptr;
 };
 
 void streamTable(Database& dtg, Database& ksv, const TableSpec& table, const RowKeys& keys,

@@ -8,14 +8,9 @@
 #include <string>
 
 #include "run/RunEvents.h"
+#include "run/RunReport.h"
 
 namespace dtg {
-
-// The questions a run asks; both are answered はい (true) or いいえ (false).
-enum class Question {
-    Stop,        // "データの統合を中止しますか？"
-    Duplicates,  // works the KSV database already has: integrate them again?
-};
 
 // The status line and the bar as they should look now.
 struct ProgressLine {
@@ -33,10 +28,14 @@ class FrontEnd {
     // A modal message box titled "quilm アラーム" with an OK button only; returns when the user
     // has closed it. Called on the run's thread.
     virtual void showMessage(const std::u16string& text) = 0;
-    // A modal question with the same title and the buttons はい and いいえ, いいえ the default;
-    // true for はい. The stop question is asked on the thread that pressed Start or closed the
-    // window, the duplicate question on the run's thread.
-    virtual bool ask(Question question, const std::u16string& text) = 0;
+    // The stop question ("データの統合を中止しますか？"): modal, with the same title and the
+    // buttons はい and いいえ, いいえ the default; true for はい. Asked on the thread that pressed
+    // Start or closed the window.
+    virtual bool askStop(const std::u16string& text) = 0;
+    // The duplicate question (the KSV database already has some of the works): modal, with the
+    // same title and the buttons 「新しい作業だけ統合」 (the default), 「すべて統合」 and
+    // 「キャンセル」 (also Escape and closing the box). Asked on the run's thread.
+    virtual DuplicateAnswer askDuplicates(const std::u16string& text) = 0;
     // The status line and the bar. Called from the run's threads and the controller's clock, one
     // call at a time; must not wait for the user.
     virtual void showProgress(const ProgressLine& line) = 0;

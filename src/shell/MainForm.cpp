@@ -122,8 +122,9 @@ void append(std::vector<std::u16string>& messages, std::vector<std::u16string> m
 
 // The run itself, from the lock to the message that says how it ended. Fills `end`; throws
 // RunRefused for a run that ends before the tables.
-void integrate(const FormEnvironment& env, const FolderFiles& files, bool dryRun,
+void integrate(const FormEnvironment& env, const FolderFiles& files, StartOptions options,
                const RunHooks& hooks, RunEnd& end) {
+    const bool dryRun = options.dryRun;
     RunReport& report = end.report;
     // Declared before the run: the copy's descriptor of the KSV file must outlive the run's
     // connection, whose lock would go with it.
@@ -152,7 +153,6 @@ void integrate(const FormEnvironment& env, const FolderFiles& files, bool dryRun
                          lockFailedMessage(failure->code, failure->error)};
     }
     removeLeftoverPartials(files.folder);
-    checkSpace(env, files, report);
 
     if (std::optional<std::u16string> message = run.openDtg(files.dtg, fileExists)) {
         throw RunRefused{RunOutcome::OpenFailed, std::move(*message)};
@@ -162,23 +162,43 @@ void integrate(const FormEnvironment& env, const FolderFiles& files, bool dryRun
     }
     // Integrating the same works twice is possible, but only knowingly.
     std::tie(report.dtgWorks, report.duplicateWorks) = run.countDuplicateWorks();
+    report.onlyNew = options.onlyNew;
     if (report.duplicateWorks > 0) {
         RunEvent found;
         found.kind = RunEvent::Kind::DuplicatesFound;
         found.done = report.duplicateWorks;
         found.total = report.dtgWorks;
         status.publish(found);
-        const bool goOn =
+        const DuplicateAnswer answer =
             hooks.askDuplicates(duplicatesQuestion(report.dtgWorks, report.duplicateWorks));
         // A dry run asks nobody: the command line decides, and no answer is recorded.
-        report.duplicateAnswer = dryRun ? std::nullopt : std::optional<bool>(goOn);
-        if (!goOn) {
+        report.duplicateAnswer = dryRun ? std::nullopt : std::optional(answer);
+        if (answer == DuplicateAnswer::Cancel) {
             report.outcome = RunOutcome::DuplicatesDeclined;
             return;
         }
+        report.onlyNew = answer == DuplicateAnswer::OnlyNew;
     }
+    if (report.onlyNew) {
+        run.onlyNew();
+        // When the KSV database has everything, nothing is written and no backup is needed.
+        if (!dryRun && run.nothingToWrite()) {
+            append(end.messages, run.close());
+            report.outcome = RunOutcome::NothingNew;
+            end.messages.push_back(nothingNewMessage());
+            return;
+        }
+    }
+    // The room is checked once the run knows it will copy and write something.
+    checkSpace(env, files, report);
     if (dryRun) {
         run.countRowsToWrite();
+    }
+    if (status.stopAsked()) {
+        stopped();
+        return;
+    }
+    if (dryRun) {
         append(end.messages, run.close());
         report.outcome = RunOutcome::WouldProceed;
         return;
@@ -286,7 +306,7 @@ RunEnd MainForm::run(const std::u16string& folderText, StartOptions options,
     report.folder = files.folder;
     const auto started = std::chrono::system_clock::now();
     try {
-        integrate(env, files, options.dryRun, hooks, end);
+        integrate(env, files, options, hooks, end);
     } catch (const RunRefused& refused) {
         report.outcome = refused.outcome;
         end.messages.push_back(refused.message);

@@ -37,9 +37,12 @@ struct FormEnvironment {
 };
 
 // How Start runs: a dry run checks everything a run would check (guard, folder and files, the
-// lock, keys, duplicates), counts the rows each table would carry, and changes nothing.
+// lock, keys, duplicates), counts the rows each table would carry, and changes nothing. With
+// onlyNew, what the KSV database already has is left out from the start (see
+// IntegrationRun::onlyNew), whether or not the duplicate question is asked.
 struct StartOptions {
     bool dryRun = false;
+    bool onlyNew = false;
 };
 
 // What a run needs from the one who drives it.
@@ -49,8 +52,8 @@ struct RunHooks {
     // Ctrl-C and 中止, 143 for SIGTERM).
     const std::atomic<bool>& stop;
     const std::atomic<int>& stopExitStatus;
-    // The duplicate question: true to go on.
-    std::function<bool(const std::u16string& question)> askDuplicates;
+    // The duplicate question, asked when the KSV database already has some of the works.
+    std::function<DuplicateAnswer(const std::u16string& question)> askDuplicates;
     // Right before the commit: may wait for the user, and may throw RunStopped.
     std::function<void()> beforeCommit;
 };

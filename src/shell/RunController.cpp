@@ -3,8 +3,8 @@
 #include <exception>
 #include <utility>
 
-#include "model/Text.h"
 #include "db/Messages.h"
+#include "model/Text.h"
 #include "run/RunStatus.h"
 
 namespace dtg {
@@ -153,7 +153,7 @@ bool RunController::askStop() {
     }
     bool yes = false;
     try {
-        yes = frontEnd.ask(Question::Stop, msg::kStopQuestion);
+        yes = frontEnd.askStop(msg::kStopQuestion);
     } catch (...) {
         {
             const std::lock_guard<std::mutex> lock(mutex);
@@ -186,7 +186,8 @@ void RunController::runOnce(std::u16string folderText, StartOptions options) {
         stopExitStatus,
         [this](const std::u16string& question) {
             waitForAnswer();
-            return !goingAway.load() && frontEnd.ask(Question::Duplicates, question);
+            // A front end going away answers nothing: the run is not carried.
+            return goingAway.load() ? DuplicateAnswer::Cancel : frontEnd.askDuplicates(question);
         },
         [this] {
             // The run waits here while the user decides whether to stop it.

@@ -84,9 +84,9 @@ class RunController : private RunEvents {
     RunReport lastReport() const;
 
     // For a front end that goes away during a run: the run is stopped, nothing more is shown or
-    // asked (a question is answered いいえ, a message dropped), and this waits for the run,
-    // calling `pump` every few milliseconds so that a call the run is waiting on in the front
-    // end's thread can be carried out. Never throws.
+    // asked (the stop question is answered いいえ, the duplicate question キャンセル, a message
+    // dropped), and this waits for the run, calling `pump` every few milliseconds so that a call
+    // the run is waiting on in the front end's thread can be carried out. Never throws.
     void shutDown(const std::function<void()>& pump) noexcept;
 
   private:

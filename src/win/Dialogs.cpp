@@ -1,12 +1,14 @@
 #include "win/Dialogs.h"
 
+#include <commctrl.h>
 #include <shobjidl.h>
 
 #include <exception>
+#include <iterator>
 
 #include "db/Database.h"
-#include "model/Text.h"
 #include "db/Messages.h"
+#include "model/Text.h"
 #include "win/Handles.h"
 
 namespace dtg::win {
@@ -26,6 +28,36 @@ void Win32MessageBoxes::showError(HWND owner, const std::u16string& title,
 bool Win32MessageBoxes::askYesNo(HWND owner, const std::u16string& title,
                                  const std::u16string& text) {
     return ::MessageBoxW(owner, wide(text), wide(title), MB_YESNO | MB_DEFBUTTON2) == IDYES;
+}
+
+DuplicateAnswer Win32MessageBoxes::askDuplicates(HWND owner, const std::u16string& title,
+                                                 const std::u16string& text) {
+    const std::u16string onlyNew = msg::kAnswerOnlyNew;
+    const std::u16string all = msg::kAnswerAll;
+    const std::u16string cancel = msg::kAnswerCancel;
+    const TASKDIALOG_BUTTON buttons[] = {
+        {kOnlyNewButton, wide(onlyNew)},
+        {kAllButton, wide(all)},
+        {IDCANCEL, wide(cancel)},
+    };
+    TASKDIALOGCONFIG config = {};
+    config.cbSize = sizeof config;
+    config.hwndParent = owner;
+    // Escape and the close box answer IDCANCEL, as キャンセル does.
+    config.dwFlags = TDF_ALLOW_DIALOG_CANCELLATION | TDF_POSITION_RELATIVE_TO_WINDOW;
+    config.pszWindowTitle = wide(title);
+    config.pszContent = wide(text);
+    config.cButtons = static_cast<UINT>(std::size(buttons));
+    config.pButtons = buttons;
+    config.nDefaultButton = kOnlyNewButton;
+    int pressed = IDCANCEL;
+    if (FAILED(::TaskDialogIndirect(&config, &pressed, nullptr, nullptr))) {
+        return DuplicateAnswer::Cancel;
+    }
+    if (pressed == kOnlyNewButton) {
+        return DuplicateAnswer::OnlyNew;
+    }
+    return pressed == kAllButton ? DuplicateAnswer::All : DuplicateAnswer::Cancel;
 }
 
 std::optional<std::u16string> Win32FolderDialog::chooseFolder(HWND owner,

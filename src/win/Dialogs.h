@@ -9,6 +9,8 @@
 #include <optional>
 #include <string>
 
+#include "run/RunReport.h"
+
 namespace dtg::win {
 
 class MessageBoxService {
@@ -23,7 +25,16 @@ class MessageBoxService {
     virtual void showError(HWND owner, const std::u16string& title, const std::u16string& text) = 0;
     // A modal question with the buttons はい and いいえ, いいえ the default; true for はい.
     virtual bool askYesNo(HWND owner, const std::u16string& title, const std::u16string& text) = 0;
+    // A modal question with the buttons 「新しい作業だけ統合」 (kOnlyNewButton, the default),
+    // 「すべて統合」 (kAllButton) and 「キャンセル」 (IDCANCEL), in that order; Escape and closing
+    // the box answer キャンセル.
+    virtual DuplicateAnswer askDuplicates(HWND owner, const std::u16string& title,
+                                          const std::u16string& text) = 0;
 };
+
+// The buttons of the duplicate question, by identifier (the third is IDCANCEL).
+inline constexpr int kOnlyNewButton = 1001;
+inline constexpr int kAllButton = 1002;
 
 class FolderDialogService {
   public:
@@ -35,12 +46,17 @@ class FolderDialogService {
                                                        const std::u16string& startFolder) = 0;
 };
 
-// MessageBoxW. The texts' CR LF pairs are the box's line breaks.
+// MessageBoxW; the duplicate question, whose buttons are not the system's, is a task dialog
+// (common controls 6, as the program's manifest asks for). The texts' CR LF pairs are the box's
+// line breaks.
 class Win32MessageBoxes : public MessageBoxService {
   public:
     void showMessage(HWND owner, const std::u16string& title, const std::u16string& text) override;
     void showError(HWND owner, const std::u16string& title, const std::u16string& text) override;
     bool askYesNo(HWND owner, const std::u16string& title, const std::u16string& text) override;
+    // A task dialog that cannot be shown answers キャンセル: nothing is integrated.
+    DuplicateAnswer askDuplicates(HWND owner, const std::u16string& title,
+                                  const std::u16string& text) override;
 };
 
 // IFileOpenDialog with FOS_PICKFOLDERS, made for each use. COM is initialised on the calling

@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "model/Text.h"
 #include "db/Messages.h"
+#include "model/Text.h"
 #include "win/Fonts.h"
 #include "win/Resources.h"
 
@@ -604,13 +604,22 @@ void MainWindow::showMessage(const std::u16string& text) {
     messages->showMessage(window.get(), msg::kMessageTitle, text);
 }
 
-bool MainWindow::ask(Question question, const std::u16string& text) {
+bool MainWindow::askStop(const std::u16string& text) {
     if (!onWindowThread()) {
         bool yes = false;
-        callOnWindowThread([this, question, &text, &yes] { yes = ask(question, text); });
+        callOnWindowThread([this, &text, &yes] { yes = askStop(text); });
         return yes;
     }
     return messages->askYesNo(window.get(), msg::kMessageTitle, text);
+}
+
+DuplicateAnswer MainWindow::askDuplicates(const std::u16string& text) {
+    if (!onWindowThread()) {
+        DuplicateAnswer answer = DuplicateAnswer::Cancel;
+        callOnWindowThread([this, &text, &answer] { answer = askDuplicates(text); });
+        return answer;
+    }
+    return messages->askDuplicates(window.get(), msg::kMessageTitle, text);
 }
 
 void MainWindow::showProgress(const ProgressLine& line) {

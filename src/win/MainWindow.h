@@ -81,7 +81,8 @@ class MainWindow : public FrontEnd {
 
     // FrontEnd: callable from any thread; each call is carried out on the window's thread.
     void showMessage(const std::u16string& text) override;
-    bool ask(Question question, const std::u16string& text) override;
+    bool askStop(const std::u16string& text) override;
+    DuplicateAnswer askDuplicates(const std::u16string& text) override;
     void showProgress(const ProgressLine& line) override;
     void runningChanged(bool running) override;
     void closeWindow() override;

@@ -76,7 +76,10 @@ INSTANTIATE_TEST_SUITE_P(
                   {"--settings", "/nowhere/missing.INI", "@FOLDER"},
                   "--settings /nowhere/missing.INI: No such file or directory"},
         UsageCase{"SettingsNamingAFolder", {"--settings", "@DIR", "@FOLDER"}, "is a folder"},
-        UsageCase{"ProgressOnAndOff", {"--progress", "--no-progress", "@FOLDER"}, "progress"}),
+        UsageCase{"ProgressOnAndOff", {"--progress", "--no-progress", "@FOLDER"}, "progress"},
+        UsageCase{"OnlyNewAndAllowDuplicates",
+                  {"--only-new", "--allow-duplicates", "@FOLDER"},
+                  "excludes"}),
     test::CaseName{});
 
 // ---- --help and --version
@@ -88,8 +91,8 @@ TEST(ConsoleHelpTest, HelpSaysWhatIsWrittenAndListsEveryExitStatus) {
     const std::string help = out.str();
     EXPECT_NE(help.find("writes into KSV_DTG.DB"), std::string::npos) << help;
     EXPECT_NE(help.find("after making a backup"), std::string::npos) << help;
-    for (const char* option : {"--dry-run", "--allow-duplicates", "--json", "--progress",
-                               "--no-progress", "--settings", "--version"}) {
+    for (const char* option : {"--dry-run", "--allow-duplicates", "--only-new", "--json",
+                               "--progress", "--no-progress", "--settings", "--version"}) {
         EXPECT_NE(help.find(option), std::string::npos) << option;
     }
     for (const char* status :
@@ -136,6 +139,8 @@ TEST_P(ConsoleDuplicateTest, ToldOnTheErrorStreamAndDecidedByTheCommandLine) {
     if (GetParam().status == kExitDuplicatesDeclined) {
         EXPECT_EQ(test::fileBytes(site.ksv), ksvBefore);
         EXPECT_TRUE(test::backupNames(site.root).empty());
+        // Both ways to go on are named.
+        EXPECT_NE(outcome.err.find("--only-new"), std::string::npos) << outcome.err;
         EXPECT_NE(outcome.err.find("--allow-duplicates"), std::string::npos) << outcome.err;
     }
     // The run log has the run's line, with the status the program exited with.
@@ -148,7 +153,8 @@ TEST_P(ConsoleDuplicateTest, ToldOnTheErrorStreamAndDecidedByTheCommandLine) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, ConsoleDuplicateTest,
     ::testing::Values(DuplicateCase{"Declined", {}, 5, "duplicates-declined", "1"},
-                      DuplicateCase{"Allowed", {"--allow-duplicates"}, 0, "completed", "3"}),
+                      DuplicateCase{"Allowed", {"--allow-duplicates"}, 0, "completed", "3"},
+                      DuplicateCase{"OnlyNew", {"--only-new"}, 0, "completed", "2"}),
     test::CaseName{});
 
 // ---- --dry-run: everything checked, nothing changed

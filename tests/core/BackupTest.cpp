@@ -305,7 +305,7 @@ TEST(BackupTest, RunsInOneSecondLeaveOneWholeBackupEachAndTheFirstIsTheOriginal)
     for (int run = 0; run < 3; ++run) {
         before.push_back(readFile(install.ksv));
         RecordingView view;
-        view.queueAnswer(true);  // the same work again, knowingly
+        view.queueAnswer(DuplicateAnswer::All);  // the same work again, knowingly
         const RunReport report = startAt(dir.path(), view, time);
         ASSERT_EQ(report.outcome, RunOutcome::Completed) << run;
         backups.push_back(fs::path(utf8(report.backupPath)).filename().string());

@@ -111,12 +111,14 @@ TEST(IntegrationRunTest, ASecondRunReusesGroupsDriversAndCarsAndAppendsTheRestAg
     StartedRun first(kDtgRows, kKsvRows);
     ASSERT_EQ(first.report.outcome, RunOutcome::Completed);
     RecordingView view;
-    view.queueAnswer(true);  // yes, integrate the same works again
+    view.queueAnswer(DuplicateAnswer::All);  // integrate the same works again
     const RunReport second = test::runStart(first.dir.path(), view);
 
     EXPECT_EQ(view.questions(),
-              std::vector<std::u16string>{u"QUILM_DTG.DBの作業 3件のうち 3件は、すでにKSV_DTG.DBに"
-                                          u"あります。\r\n統合すると重複します。続けますか？"});
+              std::vector<std::u16string>{
+                  u"QUILM_DTG.DBの作業 3件のうち 3件は、すでにKSV_DTG.DBにあります。"
+                  u"\r\n統合すると重複します。続けますか？"
+                  u"\r\n「新しい作業だけ統合」では、すでにある作業を除いて統合します。"});
     EXPECT_EQ(test::outcomeLines(view.messagesUtf8()),
               std::vector<std::string>{"データの統合が完了しました。"});
     EXPECT_EQ(first.ksv("SELECT count(*) FROM TBL_GROUP_INFO"), (Rows{{"3"}}));

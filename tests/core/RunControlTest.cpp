@@ -154,10 +154,17 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- the question before the same works are integrated twice
 
-class DuplicateQuestionTest : public ::testing::TestWithParam<bool> {};
+struct DuplicateCase {
+    std::string name;
+    DuplicateAnswer answer;
+    RunOutcome outcome;
+    std::string works;  // the KSV works afterwards, by name in SEQ order
+};
+
+class DuplicateQuestionTest : public ::testing::TestWithParam<DuplicateCase> {};
 
 TEST_P(DuplicateQuestionTest, TheUserDecides) {
-    const bool yes = GetParam();
+    const DuplicateCase& c = GetParam();
     TempDir dir;
     const std::string works = test::workRow(1, "a") + test::workRow(2, "b") + test::workRow(3, "c");
     // The KSV database already has two of the three works (same car, name and date).
@@ -165,19 +172,22 @@ TEST_P(DuplicateQuestionTest, TheUserDecides) {
         test::makeInstallFolder(dir.path(), works, test::workRow(10, "a") + test::workRow(11, "b"));
     const std::string before = test::fileBytes(folder.ksv);
     Form f(dir.path());
-    f.view.queueAnswer(yes);
+    f.view.queueAnswer(c.answer);
     f.form.startClicked();
 
     EXPECT_EQ(f.view.questions(),
-              std::vector<std::u16string>{u"QUILM_DTG.DBの作業 3件のうち 2件は、すでにKSV_DTG.DBに"
-                                          u"あります。\r\n統合すると重複します。続けますか？"});
+              std::vector<std::u16string>{
+                  u"QUILM_DTG.DBの作業 3件のうち 2件は、すでにKSV_DTG.DBにあります。"
+                  u"\r\n統合すると重複します。続けますか？"
+                  u"\r\n「新しい作業だけ統合」では、すでにある作業を除いて統合します。"});
     const RunReport& report = f.form.lastReport();
-    EXPECT_EQ(report.duplicateAnswer, std::optional<bool>(yes));
-    if (yes) {
-        EXPECT_EQ(report.outcome, RunOutcome::Completed);
-        EXPECT_EQ(test::queryValue(folder.ksv, "SELECT count(*) FROM TBL_WORK_INFO"), "5");
-    } else {
-        EXPECT_EQ(report.outcome, RunOutcome::DuplicatesDeclined);
+    EXPECT_EQ(report.duplicateAnswer, std::optional(c.answer));
+    EXPECT_EQ(report.outcome, c.outcome);
+    EXPECT_EQ(test::queryValue(folder.ksv,
+                               "SELECT group_concat(WORK_NAME) FROM "
+                               "(SELECT WORK_NAME FROM TBL_WORK_INFO ORDER BY SEQ)"),
+              c.works);
+    if (c.answer == DuplicateAnswer::Cancel) {
         EXPECT_EQ(exitStatusFor(report.outcome), 5);
         EXPECT_TRUE(f.view.messages().empty());
         EXPECT_TRUE(test::fileBytes(folder.ksv) == before);
@@ -185,10 +195,14 @@ TEST_P(DuplicateQuestionTest, TheUserDecides) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Answers, DuplicateQuestionTest, ::testing::Values(true, false),
-                         [](const ::testing::TestParamInfo<bool>& answer) {
-                             return std::string(answer.param ? "Yes" : "No");
-                         });
+INSTANTIATE_TEST_SUITE_P(Answers, DuplicateQuestionTest,
+                         ::testing::Values(DuplicateCase{"OnlyNew", DuplicateAnswer::OnlyNew,
+                                                         RunOutcome::Completed, "a,b,c"},
+                                           DuplicateCase{"All", DuplicateAnswer::All,
+                                                         RunOutcome::Completed, "a,b,a,b,c"},
+                                           DuplicateCase{"Cancel", DuplicateAnswer::Cancel,
+                                                         RunOutcome::DuplicatesDeclined, "a,b"}),
+                         test::CaseName());
 
 TEST(DuplicateQuestionTest, NoWorksInCommonAskNothing) {
     TempDir dir;
@@ -334,12 +348,12 @@ TEST(RunLogTest, OneLinePerRunWithWhatItDid) {
         test::makeInstallFolder(dir.path(), test::workRow(1, "w"), test::workRow(1, "w"));
     {
         Form f(dir.path());
-        f.view.queueAnswer(false);  // the work is there already: declined
+        f.view.queueAnswer(DuplicateAnswer::Cancel);  // the work is there already: declined
         f.form.startClicked();
     }
     {
         Form f(dir.path());
-        f.view.queueAnswer(true);
+        f.view.queueAnswer(DuplicateAnswer::All);
         f.form.startClicked();
     }
     std::ifstream in(folder.root / "quilm_sqlite_db" / "dtg-integrate.log");
@@ -350,7 +364,7 @@ TEST(RunLogTest, OneLinePerRunWithWhatItDid) {
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0]["outcome"], "duplicates-declined");
     EXPECT_EQ(lines[0]["exitStatus"], 5);
-    EXPECT_EQ(lines[0]["duplicates"]["answer"], "no");
+    EXPECT_EQ(lines[0]["duplicates"]["answer"], "cancel");
     EXPECT_TRUE(lines[0]["backup"].is_null());
 
     const nlohmann::json& run = lines[1];
@@ -360,7 +374,7 @@ TEST(RunLogTest, OneLinePerRunWithWhatItDid) {
     EXPECT_EQ(run["folder"], dir.str());
     EXPECT_EQ(run["duplicates"]["works"], 1);
     EXPECT_EQ(run["duplicates"]["already"], 1);
-    EXPECT_EQ(run["duplicates"]["answer"], "yes");
+    EXPECT_EQ(run["duplicates"]["answer"], "all");
     EXPECT_TRUE(run["backup"].is_string());
     EXPECT_GT(run["backupBytes"], 0);
     EXPECT_EQ(run["rolledBack"], false);

@@ -199,21 +199,40 @@ TEST(RunControllerTest, ASecondStartDuringARunAsksToStopAndStartsNothing) {
     EXPECT_EQ(test::fileNames(folder.root / "quilm_sqlite_db").size(), 4u) << "one backup";
 }
 
-TEST(RunControllerTest, TheDuplicateQuestionIsAskedOnTheRunsThreadAndDecides) {
-    for (const bool yes : {false, true}) {
-        SCOPED_TRACE(yes ? "はい" : "いいえ");
+TEST(RunControllerTest, TheDuplicateQuestionIsAskedOnTheRunsThreadAndItsAnswerDecides) {
+    struct Case {
+        const char* name;
+        DuplicateAnswer answer;
+        RunOutcome outcome;
+        const char* works;
+    };
+    for (const Case& c :
+         {Case{"新しい作業だけ統合", DuplicateAnswer::OnlyNew, RunOutcome::Completed, "a,a,b"},
+          Case{"すべて統合", DuplicateAnswer::All, RunOutcome::Completed, "a,a,a,b"},
+          Case{"キャンセル", DuplicateAnswer::Cancel, RunOutcome::DuplicatesDeclined, "a,a"}}) {
+        SCOPED_TRACE(c.name);
         TempDir dir;
-        const test::InstallFolder folder = test::makeInstallFolder(
-            dir.path(), test::workRow(1, "a") + test::workRow(2, "b"), test::workRow(9, "a"));
+        const test::InstallFolder folder =
+            test::makeInstallFolder(dir.path(), test::workRow(1, "a") + test::workRow(2, "b"),
+                                    test::workRow(8, "a") + test::workRow(9, "a"));
         Threaded t(dir.path());
-        t.view.queueAnswer(yes);
+        std::thread::id askedOn;
+        t.view.onCall = [&](const RecordingView::Call& call) {
+            if (call.kind == RecordingView::Kind::Question) {
+                askedOn = std::this_thread::get_id();
+            }
+        };
+        t.view.queueAnswer(c.answer);
         t.controller.startClicked();
         t.controller.waitUntilIdle();
         ASSERT_EQ(t.view.questions().size(), 1u);
-        EXPECT_EQ(t.controller.lastReport().outcome,
-                  yes ? RunOutcome::Completed : RunOutcome::DuplicatesDeclined);
-        EXPECT_EQ(test::queryValue(folder.ksv, "SELECT count(*) FROM TBL_WORK_INFO"),
-                  yes ? "3" : "1");
+        EXPECT_NE(askedOn, std::this_thread::get_id()) << "asked on the run's thread";
+        EXPECT_EQ(t.controller.lastReport().outcome, c.outcome);
+        EXPECT_EQ(t.controller.lastReport().duplicateAnswer, std::optional(c.answer));
+        EXPECT_EQ(test::queryValue(folder.ksv,
+                                   "SELECT group_concat(WORK_NAME) FROM "
+                                   "(SELECT WORK_NAME FROM TBL_WORK_INFO ORDER BY SEQ)"),
+                  c.works);
     }
 }
 

@@ -2,6 +2,7 @@
 // exceptions out of the event loop.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <stdexcept>
@@ -11,6 +12,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileDialog>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -88,6 +90,61 @@ TEST(QtMessageBox, ShowsTitleTextAndOnlyAnOkButton) {
         EXPECT_EQ(icon, c.icon);
         EXPECT_EQ(buttons, 1);
         EXPECT_TRUE(okIsOnly);
+    }
+}
+
+// The duplicate question: its three answers in this order, the first the default (Enter), and
+// Escape the same as キャンセル.
+TEST(QtMessageBox, TheDuplicateQuestionOffersThreeAnswersTheFirstTheDefault) {
+    enum class Press { First, Second, Third, Enter, Escape };
+    struct Case {
+        const char* name;
+        Press press;
+        DuplicateAnswer answer;
+    };
+    const Case cases[] = {
+        {"新しい作業だけ統合", Press::First, DuplicateAnswer::OnlyNew},
+        {"すべて統合", Press::Second, DuplicateAnswer::All},
+        {"キャンセル", Press::Third, DuplicateAnswer::Cancel},
+        {"Enter: the default", Press::Enter, DuplicateAnswer::OnlyNew},
+        {"Escape", Press::Escape, DuplicateAnswer::Cancel},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QString title;
+        QString text;
+        QStringList buttons;
+        bool firstIsDefault = false;
+        whenModalOpens<QMessageBox>([&](QMessageBox* box) {
+            title = box->windowTitle();
+            text = box->text();
+            // As shown: from left to right.
+            QList<QAbstractButton*> shown = box->buttons();
+            std::sort(shown.begin(), shown.end(), [](QAbstractButton* a, QAbstractButton* b) {
+                return a->mapToGlobal(QPoint()).x() < b->mapToGlobal(QPoint()).x();
+            });
+            for (QAbstractButton* button : shown) {
+                buttons.push_back(button->text());
+            }
+            firstIsDefault = !shown.empty() && box->defaultButton() == shown.front();
+            if (c.press == Press::Enter || c.press == Press::Escape) {
+                QKeyEvent key(QEvent::KeyPress,
+                              c.press == Press::Enter ? Qt::Key_Return : Qt::Key_Escape,
+                              Qt::NoModifier);
+                QApplication::sendEvent(box, &key);
+            } else {
+                shown.at(static_cast<qsizetype>(c.press))->click();
+            }
+        });
+        const DuplicateAnswer answer = QtMessageBoxService().askDuplicates(
+            nullptr, QStringLiteral("quilm アラーム"), QStringLiteral("一行目\r\n二行目"));
+        EXPECT_EQ(answer, c.answer);
+        EXPECT_EQ(title, QStringLiteral("quilm アラーム"));
+        EXPECT_EQ(text, QStringLiteral("一行目\n二行目"));
+        EXPECT_EQ(buttons,
+                  (QStringList{QStringLiteral("新しい作業だけ統合"), QStringLiteral("すべて統合"),
+                               QStringLiteral("キャンセル")}));
+        EXPECT_TRUE(firstIsDefault);
     }
 }
 

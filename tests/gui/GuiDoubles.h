@@ -52,7 +52,19 @@ class RecordingMessageBoxes : public MessageBoxService {
         answers.erase(answers.begin());
         return yes;
     }
+    // Records the duplicate question among the boxes; answers from `duplicateAnswers`,
+    // キャンセル when empty.
+    DuplicateAnswer askDuplicates(QWidget*, const QString& title, const QString& text) override {
+        boxes.push_back({false, title, text});
+        if (duplicateAnswers.empty()) {
+            return DuplicateAnswer::Cancel;
+        }
+        const DuplicateAnswer answer = duplicateAnswers.front();
+        duplicateAnswers.erase(duplicateAnswers.begin());
+        return answer;
+    }
     std::vector<bool> answers;
+    std::vector<DuplicateAnswer> duplicateAnswers;
     std::vector<QString> messages() const {
         std::vector<QString> texts;
         for (const Box& box : boxes) {

@@ -327,14 +327,17 @@ TEST(WindowStatusLine, RunOnAWorkerReachesTheWindowInOrder) {
     // and the status line arrive in the order they were made.
     WindowFixture f;
     f.boxes->answers = {true};
+    f.boxes->duplicateAnswers = {DuplicateAnswer::All};
     FrontEnd& view = *f.window;
     std::atomic<bool> done{false};
     bool answer = false;
+    DuplicateAnswer duplicates = DuplicateAnswer::Cancel;
     std::thread worker([&] {
         view.runningChanged(true);
         view.showProgress(ProgressLine{u"one", 10, 0});
         view.showProgress(ProgressLine{u"two", 10, 4});
-        answer = view.ask(Question::Duplicates, u"question");
+        answer = view.askStop(u"question");
+        duplicates = view.askDuplicates(u"duplicates");
         view.showMessage(u"message");
         done = true;
     });
@@ -346,43 +349,65 @@ TEST(WindowStatusLine, RunOnAWorkerReachesTheWindowInOrder) {
     worker.join();
     QCoreApplication::processEvents();
     EXPECT_TRUE(answer);
+    EXPECT_EQ(duplicates, DuplicateAnswer::All);
     EXPECT_EQ(statusLine(*f.window)->text(), QStringLiteral("two"));
     EXPECT_EQ(f.window->findChild<QProgressBar*>(QStringLiteral("ProgressBar1"))->value(), 4);
     EXPECT_EQ(button(*f.window, "btnSearchStart")->text(), QStringLiteral("中止"));
     EXPECT_EQ(f.boxes->messages(),
-              (std::vector<QString>{QStringLiteral("question"), QStringLiteral("message")}));
+              (std::vector<QString>{QStringLiteral("question"), QStringLiteral("duplicates"),
+                                    QStringLiteral("message")}));
 }
 
-TEST(WindowDuplicates, TheQuestionIsAnsweredBothWays) {
-    struct Case {
-        const char* name;
-        bool yes;
-    };
-    for (const Case c : {Case{"いいえ: nothing written", false}, Case{"はい: integrated", true}}) {
-        SCOPED_TRACE(c.name);
-        WindowFixture f;
-        const InstallFolder install = makeInstallFolder(
-            f.temp.path() / "install", workRow(1, "w1") + workRow(2, "w2"), workRow(7, "w1"));
-        const std::string before = fileBytes(install.ksv);
-        f.window->setFolderText(utf16(install.root.string()));
-        f.boxes->answers = {c.yes};
-        button(*f.window, "btnSearchStart")->click();
-        ASSERT_TRUE(waitForRun(*f.window));
-        const std::vector<QString> messages = f.boxes->messages();
-        ASSERT_FALSE(messages.empty());
-        EXPECT_EQ(messages[0],
-                  QStringLiteral("QUILM_DTG.DBの作業 2件のうち 1件は、すでにKSV_DTG.DBにあります。"
-                                 "\r\n統合すると重複します。続けますか？"));
-        if (c.yes) {
-            EXPECT_EQ(outcomes(messages), (std::vector<QString>{messages[0], kCompleted}));
-            EXPECT_EQ(queryValue(install.ksv, "SELECT COUNT(*) FROM TBL_WORK_INFO"), "3");
-        } else {
-            EXPECT_EQ(messages.size(), 1u);
-            EXPECT_TRUE(fileBytes(install.ksv) == before);
-        }
-        EXPECT_EQ(button(*f.window, "btnSearchStart")->text(), QStringLiteral("スタート"));
-    }
+struct DuplicateCase {
+    const char* name;
+    DuplicateAnswer answer;
+    const char* works;  // in the KSV database afterwards
+    QString outcome;    // the last message, as outcomes() keeps it; empty: none after the question
+};
+
+void PrintTo(const DuplicateCase& c, std::ostream* out) {
+    *out << c.name;
 }
+
+class WindowDuplicates : public ::testing::TestWithParam<DuplicateCase> {};
+
+TEST_P(WindowDuplicates, TheAnswerDecidesWhatIsIntegrated) {
+    const DuplicateCase& c = GetParam();
+    WindowFixture f;
+    const InstallFolder install = makeInstallFolder(
+        f.temp.path() / "install", workRow(1, "w1") + workRow(2, "w2"), workRow(7, "w1"));
+    const std::string before = fileBytes(install.ksv);
+    f.window->setFolderText(utf16(install.root.string()));
+    f.boxes->duplicateAnswers = {c.answer};
+    button(*f.window, "btnSearchStart")->click();
+    ASSERT_TRUE(waitForRun(*f.window));
+    const std::vector<QString> messages = f.boxes->messages();
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages[0],
+              QStringLiteral("QUILM_DTG.DBの作業 2件のうち 1件は、すでにKSV_DTG.DBにあります。"
+                             "\r\n統合すると重複します。続けますか？"
+                             "\r\n「新しい作業だけ統合」では、すでにある作業を除いて統合します。"));
+    EXPECT_EQ(queryValue(install.ksv,
+                         "SELECT group_concat(WORK_NAME) FROM "
+                         "(SELECT WORK_NAME FROM TBL_WORK_INFO ORDER BY SEQ)"),
+              c.works);
+    if (c.outcome.isEmpty()) {
+        EXPECT_EQ(messages.size(), 1u);
+        EXPECT_TRUE(fileBytes(install.ksv) == before);
+    } else {
+        EXPECT_EQ(outcomes(messages), (std::vector<QString>{messages[0], c.outcome}));
+    }
+    EXPECT_EQ(button(*f.window, "btnSearchStart")->text(), QStringLiteral("スタート"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, WindowDuplicates,
+    ::testing::Values(DuplicateCase{"OnlyNew", DuplicateAnswer::OnlyNew, "w1,w2", kCompleted},
+                      DuplicateCase{"All", DuplicateAnswer::All, "w1,w1,w2", kCompleted},
+                      DuplicateCase{"Cancel", DuplicateAnswer::Cancel, "w1", QString()}),
+    [](const ::testing::TestParamInfo<DuplicateCase>& answer) {
+        return std::string(answer.param.name);
+    });
 
 TEST(WindowFolderDialogTranslation, QtsOwnTextsAreJapanese) {
     struct Case {

@@ -165,9 +165,9 @@ void RecordingView::runningChanged(bool running) {
     record({Kind::Running, {}, running ? 1 : 0});
 }
 
-bool RecordingView::ask(dtg::Question question, const std::u16string& text) {
+bool RecordingView::askStop(const std::u16string& text) {
     Call call{Kind::Question, text, 0};
-    call.question = question;
+    call.question = Question::Stop;
     record(std::move(call));
     const std::lock_guard<std::mutex> lock(mutex);
     if (answers.empty()) {
@@ -176,6 +176,19 @@ bool RecordingView::ask(dtg::Question question, const std::u16string& text) {
     const bool yes = answers.front();
     answers.pop_front();
     return yes;
+}
+
+DuplicateAnswer RecordingView::askDuplicates(const std::u16string& text) {
+    Call call{Kind::Question, text, 0};
+    call.question = Question::Duplicates;
+    record(std::move(call));
+    const std::lock_guard<std::mutex> lock(mutex);
+    if (duplicateAnswers.empty()) {
+        return DuplicateAnswer::Cancel;
+    }
+    const DuplicateAnswer answer = duplicateAnswers.front();
+    duplicateAnswers.pop_front();
+    return answer;
 }
 
 std::vector<RunEvent> RecordingView::events(RunEvent::Kind kind) const {

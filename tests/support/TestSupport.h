@@ -76,6 +76,9 @@ std::u16string utf16(const std::string& text);
 std::string outcomeLines(const std::string& message);
 std::vector<std::string> outcomeLines(const std::vector<std::string>& messages);
 
+// The questions a run asks, as a recording names them.
+enum class Question { Stop, Duplicates };
+
 // A front end that records every call, in order, and answers the questions and the folder
 // dialog from queues. Safe from the run's threads; read `calls` once the run has ended.
 class RecordingView : public FrontEnd {
@@ -92,20 +95,25 @@ class RecordingView : public FrontEnd {
     };
     struct Call {
         Kind kind;
-        std::u16string text;                      // Message, FolderText, Status, Question
-        int32_t value = 0;                        // ProgressMax, ProgressPosition, Running
-        RunEvent event{};                         // Event
-        std::optional<dtg::Question> question{};  // Question
+        std::u16string text;                       // Message, FolderText, Status, Question
+        int32_t value = 0;                         // ProgressMax, ProgressPosition, Running
+        RunEvent event{};                          // Event
+        std::optional<test::Question> question{};  // Question
     };
 
     void showMessage(const std::u16string& text) override;
-    // Records the question; answers from the queue, いいえ when nothing is queued.
-    bool ask(dtg::Question question, const std::u16string& text) override;
+    // Record the question; answer from their queues: いいえ, and キャンセル, when nothing is
+    // queued.
+    bool askStop(const std::u16string& text) override;
+    DuplicateAnswer askDuplicates(const std::u16string& text) override;
     void showProgress(const ProgressLine& line) override;
     void runEvent(const RunEvent& event) override;
     void runningChanged(bool running) override;
     void closeWindow() override { ++closeWindowCalls; }
+    // The next answer to the stop question.
     void queueAnswer(bool yes) { answers.push_back(yes); }
+    // The next answer to the duplicate question.
+    void queueAnswer(DuplicateAnswer answer) { duplicateAnswers.push_back(answer); }
     std::vector<std::u16string> questions() const;
     std::u16string folderText() const override { return folder; }
     void setFolderText(const std::u16string& text) override;
@@ -139,6 +147,7 @@ class RecordingView : public FrontEnd {
     ProgressLine shown;
     std::deque<std::optional<std::u16string>> folderAnswers;
     std::deque<bool> answers;
+    std::deque<DuplicateAnswer> duplicateAnswers;
 };
 
 // Hands a run's events to a recording view, for tests that drive a part of a run alone.

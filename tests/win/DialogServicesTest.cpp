@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <stdexcept>
@@ -151,6 +152,96 @@ INSTANTIATE_TEST_SUITE_P(
                       BoxCase{"error", BoxKind::Error, {IDOK}, true, IDOK},
                       BoxCase{"question_yes", BoxKind::Question, {IDYES, IDNO}, false, IDYES},
                       BoxCase{"question_no", BoxKind::Question, {IDYES, IDNO}, false, IDNO}),
+    CaseName());
+
+// The duplicate question, a task dialog: its three answers in this order, the first the default
+// (Enter), and Escape the same as キャンセル.
+enum class Press { OnlyNew, All, Cancel, Enter, Escape };
+
+struct DuplicateQuestionCase {
+    std::string name;
+    Press press;
+    DuplicateAnswer answer;
+};
+
+BOOL CALLBACK collectText(HWND child, LPARAM texts) {
+    reinterpret_cast<std::vector<std::u16string>*>(texts)->push_back(textOf(child));
+    return TRUE;
+}
+
+class RealDuplicateQuestion : public ::testing::TestWithParam<DuplicateQuestionCase> {};
+
+TEST_P(RealDuplicateQuestion, OffersThreeAnswersTheFirstTheDefault) {
+    const DuplicateQuestionCase& c = GetParam();
+    WindowFixture f;
+    const std::u16string title = u"quilm アラーム";
+    const std::u16string text = u"一行目\r\n二行目";
+    std::u16string shownTitle;
+    std::vector<std::u16string> texts;
+    std::vector<std::u16string> buttons;
+    std::vector<int> lefts;
+    HWND owner = nullptr;
+    int focused = 0;
+    DuplicateAnswer answer = DuplicateAnswer::OnlyNew;
+    {
+        WhenDialogOpens act([&](HWND box) {
+            shownTitle = textOf(box);
+            owner = ::GetWindow(box, GW_OWNER);
+            ::EnumChildWindows(box, collectText, reinterpret_cast<LPARAM>(&texts));
+            for (const int id : {kOnlyNewButton, kAllButton, IDCANCEL}) {
+                const HWND button = ::GetDlgItem(box, id);
+                buttons.push_back(button != nullptr ? textOf(button) : u"");
+                RECT place{};
+                ::GetWindowRect(button, &place);
+                lefts.push_back(place.left);
+            }
+            focused = ::GetDlgCtrlID(::GetFocus());
+            switch (c.press) {
+                case Press::OnlyNew:
+                    click(::GetDlgItem(box, kOnlyNewButton));
+                    break;
+                case Press::All:
+                    click(::GetDlgItem(box, kAllButton));
+                    break;
+                case Press::Cancel:
+                    click(::GetDlgItem(box, IDCANCEL));
+                    break;
+                case Press::Enter:
+                case Press::Escape: {
+                    const WPARAM key = c.press == Press::Enter ? VK_RETURN : VK_ESCAPE;
+                    ::PostMessageW(::GetFocus(), WM_KEYDOWN, key, 0);
+                    ::PostMessageW(::GetFocus(), WM_KEYUP, key, 0);
+                    break;
+                }
+            }
+        });
+        answer = Win32MessageBoxes().askDuplicates(f.hwnd(), title, text);
+    }
+    EXPECT_EQ(answer, c.answer);
+    EXPECT_EQ(shownTitle, title);
+    EXPECT_EQ(owner, f.hwnd());
+    EXPECT_NE(std::find_if(texts.begin(), texts.end(),
+                           [](const std::u16string& shown) {
+                               return shown.find(u"一行目") != std::u16string::npos &&
+                                      shown.find(u"二行目") != std::u16string::npos;
+                           }),
+              texts.end());
+    EXPECT_EQ(buttons,
+              (std::vector<std::u16string>{u"新しい作業だけ統合", u"すべて統合", u"キャンセル"}));
+    ASSERT_EQ(lefts.size(), 3u);
+    EXPECT_LT(lefts[0], lefts[1]);
+    EXPECT_LT(lefts[1], lefts[2]);
+    EXPECT_EQ(focused, kOnlyNewButton);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, RealDuplicateQuestion,
+    ::testing::Values(DuplicateQuestionCase{"only_new", Press::OnlyNew, DuplicateAnswer::OnlyNew},
+                      DuplicateQuestionCase{"all", Press::All, DuplicateAnswer::All},
+                      DuplicateQuestionCase{"cancel", Press::Cancel, DuplicateAnswer::Cancel},
+                      DuplicateQuestionCase{"enter_the_default", Press::Enter,
+                                            DuplicateAnswer::OnlyNew},
+                      DuplicateQuestionCase{"escape", Press::Escape, DuplicateAnswer::Cancel}),
     CaseName());
 
 struct FolderCase {

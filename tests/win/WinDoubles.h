@@ -68,6 +68,23 @@ class RecordingMessageBoxes : public MessageBoxService {
         answers.pop_front();
         return yes;
     }
+    // Records the duplicate question among the boxes, like askYesNo; answers from
+    // `duplicateAnswers`, キャンセル when empty.
+    DuplicateAnswer askDuplicates(HWND owner, const std::u16string& title,
+                                  const std::u16string& text) override {
+        boxes.push_back({false, owner, title, text});
+        if (onAsk) {
+            asking = true;
+            onAsk();
+            asking = false;
+        }
+        if (duplicateAnswers.empty()) {
+            return DuplicateAnswer::Cancel;
+        }
+        const DuplicateAnswer answer = duplicateAnswers.front();
+        duplicateAnswers.pop_front();
+        return answer;
+    }
     // The texts of the boxes that were not errors, in order.
     std::vector<std::u16string> messages() const {
         std::vector<std::u16string> texts;
@@ -80,6 +97,7 @@ class RecordingMessageBoxes : public MessageBoxService {
     }
 
     std::deque<bool> answers;
+    std::deque<DuplicateAnswer> duplicateAnswers;
     std::vector<Box> boxes;
     std::function<void()> onShow;
     std::function<void()> onAsk;

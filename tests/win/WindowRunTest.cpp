@@ -396,14 +396,17 @@ TEST(WindowStatusLine, CallsFromAWorkerReachTheWindowInOrder) {
     // and the status line arrive with their last values.
     WindowFixture f;
     f.boxes->answers = {true};
+    f.boxes->duplicateAnswers = {DuplicateAnswer::All};
     FrontEnd& view = *f.window;
     std::atomic<bool> done{false};
     bool answer = false;
+    DuplicateAnswer duplicates = DuplicateAnswer::Cancel;
     std::thread worker([&] {
         view.runningChanged(true);
         view.showProgress(ProgressLine{u"one", 10, 0});
         view.showProgress(ProgressLine{u"two", 10, 4});
-        answer = view.ask(Question::Duplicates, u"question");
+        answer = view.askStop(u"question");
+        duplicates = view.askDuplicates(u"duplicates");
         view.showMessage(u"message");
         done = true;
     });
@@ -414,13 +417,15 @@ TEST(WindowStatusLine, CallsFromAWorkerReachTheWindowInOrder) {
     ::Sleep(50);  // past the bar's redraw interval
     processEvents();
     EXPECT_TRUE(answer);
+    EXPECT_EQ(duplicates, DuplicateAnswer::All);
     EXPECT_EQ(textOf(control(*f.window, kLblStatus)), u"two");
     const HWND bar = control(*f.window, kProgressBar1);
     EXPECT_EQ(::SendMessageW(bar, PBM_GETRANGE, FALSE, 0), 10);
     EXPECT_EQ(::SendMessageW(bar, PBM_GETPOS, 0, 0), 4);
     EXPECT_EQ(textOf(control(*f.window, kBtnSearchStart)), u"中止");
     EXPECT_FALSE(::IsWindowEnabled(control(*f.window, kBtnKsvInstallFile)));
-    EXPECT_EQ(f.boxes->messages(), (std::vector<std::u16string>{u"question", u"message"}));
+    EXPECT_EQ(f.boxes->messages(),
+              (std::vector<std::u16string>{u"question", u"duplicates", u"message"}));
     for (const auto& box : f.boxes->boxes) {
         EXPECT_EQ(box.owner, f.hwnd());
     }
@@ -428,41 +433,49 @@ TEST(WindowStatusLine, CallsFromAWorkerReachTheWindowInOrder) {
 
 struct DuplicateCase {
     std::string name;
-    bool yes;
+    DuplicateAnswer answer;
+    std::string works;       // in the KSV database afterwards
+    std::u16string outcome;  // the last message, as outcomes() keeps it; empty: none after it
 };
 
 class WindowDuplicates : public ::testing::TestWithParam<DuplicateCase> {};
 
-TEST_P(WindowDuplicates, TheQuestionIsTheUsersToAnswer) {
-    const bool yes = GetParam().yes;
+TEST_P(WindowDuplicates, TheAnswerDecidesWhatIsIntegrated) {
+    const DuplicateCase& c = GetParam();
     WindowFixture f;
     const InstallFolder install = makeInstallFolder(
         f.temp.path() / "install", dtg::test::workRow(1, "w1") + dtg::test::workRow(2, "w2"),
         dtg::test::workRow(7, "w1"));
     const std::string before = fileBytes(install.ksv);
     f.window->setFolderText(install.root.u16string());
-    f.boxes->answers = {yes};
+    f.boxes->duplicateAnswers = {c.answer};
     click(control(*f.window, kBtnSearchStart));
     ASSERT_TRUE(waitForRun(*f.window));
     const std::vector<std::u16string> messages = f.boxes->messages();
     ASSERT_FALSE(messages.empty());
     EXPECT_EQ(messages[0],
               u"QUILM_DTG.DBの作業 2件のうち 1件は、すでにKSV_DTG.DBにあります。"
-              u"\r\n統合すると重複します。続けますか？");
-    if (yes) {
-        EXPECT_EQ(outcomes(messages), (std::vector<std::u16string>{messages[0], kCompleted}));
-        EXPECT_EQ(queryValue(install.ksv, "SELECT COUNT(*) FROM TBL_WORK_INFO"), "3");
-    } else {
+              u"\r\n統合すると重複します。続けますか？"
+              u"\r\n「新しい作業だけ統合」では、すでにある作業を除いて統合します。");
+    EXPECT_EQ(queryValue(install.ksv,
+                         "SELECT group_concat(WORK_NAME) FROM "
+                         "(SELECT WORK_NAME FROM TBL_WORK_INFO ORDER BY SEQ)"),
+              c.works);
+    if (c.outcome.empty()) {
         EXPECT_EQ(messages.size(), 1u);
         EXPECT_TRUE(fileBytes(install.ksv) == before);
+    } else {
+        EXPECT_EQ(outcomes(messages), (std::vector<std::u16string>{messages[0], c.outcome}));
     }
     EXPECT_EQ(textOf(control(*f.window, kBtnSearchStart)), u"スタート");
 }
 
-INSTANTIATE_TEST_SUITE_P(Answers, WindowDuplicates,
-                         ::testing::Values(DuplicateCase{"no_nothing_written", false},
-                                           DuplicateCase{"yes_integrated", true}),
-                         CaseName());
+INSTANTIATE_TEST_SUITE_P(
+    Answers, WindowDuplicates,
+    ::testing::Values(DuplicateCase{"only_new", DuplicateAnswer::OnlyNew, "w1,w2", kCompleted},
+                      DuplicateCase{"all", DuplicateAnswer::All, "w1,w1,w2", kCompleted},
+                      DuplicateCase{"cancel_nothing_written", DuplicateAnswer::Cancel, "w1", u""}),
+    CaseName());
 
 }  // namespace
 }  // namespace dtg::win::test
