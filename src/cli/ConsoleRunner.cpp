@@ -11,8 +11,8 @@
 
 #include "cli/ConsolePlatform.h"
 #include "cli/Summary.h"
-#include "model/Text.h"
 #include "db/Messages.h"
+#include "model/Text.h"
 #include "run/RunMessages.h"
 #include "run/RunStatus.h"
 #include "shell/FileSystem.h"
@@ -31,12 +31,15 @@ constexpr char kFooter[] =
     "after making a backup of KSV_DTG.DB beside it (KSV_DTG_yymmddhhmmss.DB). A run that does\n"
     "not complete (an error, Ctrl-C, SIGTERM) is rolled back and leaves KSV_DTG.DB as it was.\n"
     "\n"
+    "--restore puts a backup's content back into KSV_DTG.DB, after a backup of what it holds now\n"
+    "(so that the restore can be undone); one that does not complete leaves KSV_DTG.DB as it was.\n"
+    "\n"
     "Exit status:\n"
-    "  0    completed (--dry-run: a run would go ahead)\n"
+    "  0    completed (--dry-run: a run would go ahead; --restore: restored)\n"
     "  1    completed, but some data was not carried whole\n"
     "  2    refused (program running, folder, files, keys, backup); nothing written\n"
     "  3    the DTG database (QUILM_DTG.DB) did not open\n"
-    "  4    interrupted by an error and rolled back\n"
+    "  4    interrupted by an error and rolled back (--restore: KSV_DTG.DB as it was)\n"
     "  5    works already in KSV_DTG.DB, and no --allow-duplicates\n"
     "  64   usage error\n"
     "  130  stopped by Ctrl-C (SIGINT) and rolled back\n"
@@ -203,7 +206,10 @@ std::optional<std::string> unreadableReason(const std::string& path) {
     return readAccessProblem(path);
 }
 
-constexpr char kUsageLine[] = "Usage: dtg-integrate-cli [OPTIONS] [FOLDER]\n";
+constexpr char kUsageLine[] =
+    "Usage: dtg-integrate-cli [OPTIONS] [FOLDER]\n"
+    "       dtg-integrate-cli --list-backups [FOLDER]\n"
+    "       dtg-integrate-cli --restore BACKUP [FOLDER]\n";
 
 }  // namespace
 
@@ -232,6 +238,22 @@ int runConsole(const std::vector<std::string>& args, const std::string& programP
     bool allowDuplicates = false;
     app.add_flag("--allow-duplicates", allowDuplicates,
                  "go on when KSV_DTG.DB already has works of QUILM_DTG.DB (else exit 5)");
+    std::optional<std::string> restore;
+    CLI::Option* restoreOption =
+        app.add_option("--restore", restore,
+                       "put the backup BACKUP (a file name in the database folder, or a path) "
+                       "back into KSV_DTG.DB, after a backup of what it holds now")
+            ->type_name("BACKUP");
+    bool listBackups = false;
+    CLI::Option* listOption = app.add_flag(
+        "--list-backups", listBackups,
+        "list the backups in the database folder, newest first, with what each run wrote");
+    restoreOption->excludes(listOption);
+    for (CLI::Option* option :
+         {app.get_option("--dry-run"), app.get_option("--allow-duplicates")}) {
+        restoreOption->excludes(option);
+        listOption->excludes(option);
+    }
     bool json = false;
     app.add_flag("--json", json, "print the summary as one JSON object");
     bool progressOn = false;
@@ -276,9 +298,27 @@ int runConsole(const std::vector<std::string>& args, const std::string& programP
     } else {
         controller.activated();
     }
+    if (listBackups) {
+        const std::u16string listed = trimControl(view.folderText());
+        if (listed.empty() || !directoryExists(listed)) {
+            view.say(folderWrongMessage(std::nullopt));
+            return kExitRefused;
+        }
+        const std::vector<BackupRow> rows = dtg::listBackups(listed);
+        if (json) {
+            printBackupListJson(databaseFolderPath(listed, u""), rows, out);
+        } else {
+            printBackupList(databaseFolderPath(listed, u""), rows, out);
+        }
+        return kExitCompleted;
+    }
     {
         const StopRequests stopRequests(controller);
-        controller.startClicked(StartOptions{.dryRun = dryRun});
+        if (restore) {
+            controller.restoreClicked(fromUtf8(*restore));
+        } else {
+            controller.startClicked(StartOptions{.dryRun = dryRun});
+        }
     }
     const RunReport report = controller.lastReport();
     const int status = report.exitStatus();
@@ -287,6 +327,15 @@ int runConsole(const std::vector<std::string>& args, const std::string& programP
     }
     if (json) {
         printSummaryJson(report, status, view.shown(), out);
+        return status;
+    }
+    if (restore) {
+        if (report.outcome == RunOutcome::Restored || report.outcome == RunOutcome::Interrupted ||
+            report.outcome == RunOutcome::Stopped) {
+            printRestoreSummary(report, out);
+        } else if (!report.logError.empty()) {
+            err << toUtf8(msg::kConsoleLogNotWritten) << report.logError << '\n';
+        }
         return status;
     }
     switch (report.outcome) {

@@ -67,6 +67,10 @@ nlohmann::json reportJson(const RunReport& report) {
         {"error", textOrNull(error)},
         {"duplicates", std::move(duplicates)},
     };
+    // Only a restore names what it put back: a run's object stays as it was.
+    if (!report.restoredFrom.empty()) {
+        object["restoredFrom"] = toUtf8(report.restoredFrom);
+    }
     object["interruptedAt"] = report.outcome == RunOutcome::Interrupted && report.currentTable
                                   ? nlohmann::json(tableName(*report.currentTable))
                                   : nlohmann::json(nullptr);

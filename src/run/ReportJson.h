@@ -7,7 +7,8 @@
 // (per KSV table read for reconciliation: "table", "read", "cut", "readStoppedEarly"),
 // "rolledBack", "backup" (its path or null), "backupBytes", "error" (what ended an interrupted
 // run, or why the backup could not be made; else null), "interruptedAt" (the table, or null) and
-// "duplicates" ("works", "already", "answer": "yes", "no" or null when nobody was asked).
+// "duplicates" ("works", "already", "answer": "yes", "no" or null when nobody was asked); a
+// restore adds "restoredFrom" (the backup it put back).
 //
 // Throws only std::bad_alloc.
 #pragma once

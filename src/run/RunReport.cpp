@@ -31,6 +31,7 @@ int exitStatusFor(RunOutcome outcome) {
     switch (outcome) {
         case RunOutcome::Completed:
         case RunOutcome::WouldProceed:
+        case RunOutcome::Restored:
             return 0;
         case RunOutcome::CompletedWithLosses:
             return 1;
@@ -72,6 +73,8 @@ const char* outcomeName(RunOutcome outcome) {
             return "duplicates-declined";
         case RunOutcome::WouldProceed:
             return "would-proceed";
+        case RunOutcome::Restored:
+            return "restored";
     }
     return "unknown";
 }

@@ -131,4 +131,24 @@ void RunStatus::committing() {
     publish(eventOf(RunEvent::Kind::Committing));
 }
 
+void RunStatus::restoreChecking() {
+    publish(eventOf(RunEvent::Kind::RestoreChecking));
+}
+
+void RunStatus::restoreCopying(int64_t pagesDone, int64_t pages) {
+    const auto now = std::chrono::steady_clock::now();
+    if (pagesDone > 0 && pagesDone < pages && now - lastShown < kRowsInterval) {
+        return;
+    }
+    lastShown = now;
+    RunEvent event = eventOf(RunEvent::Kind::RestoreCopying);
+    event.done = pagesDone;
+    event.total = pages;
+    publish(std::move(event));
+}
+
+void RunStatus::restoreVerifying() {
+    publish(eventOf(RunEvent::Kind::RestoreVerifying));
+}
+
 }  // namespace dtg

@@ -50,6 +50,10 @@ class RunStatus {
     void rows(int64_t done);
     void tableEnded();
     void committing();
+    // A restore: the backup is checked, `done` of `total` pages are copied, the result checked.
+    void restoreChecking();
+    void restoreCopying(int64_t done, int64_t total);
+    void restoreVerifying();
 
     void publish(RunEvent event) noexcept { events.onRunEvent(event); }
 

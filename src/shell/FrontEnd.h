@@ -3,18 +3,22 @@
 // of a run of its own; RunController owns that.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "run/RunEvents.h"
+#include "shell/BackupList.h"
 
 namespace dtg {
 
-// The questions a run asks; both are answered はい (true) or いいえ (false).
+// The questions a run asks; each is answered はい (true) or いいえ (false).
 enum class Question {
-    Stop,        // "データの統合を中止しますか？"
+    Stop,  // "データの統合を中止しますか？" (of a restore: "バックアップから戻す処理を…")
     Duplicates,  // works the KSV database already has: integrate them again?
+    Restore,     // put this backup back? (restoreQuestion, shell/BackupList.h)
 };
 
 // The status line and the bar as they should look now.
@@ -57,6 +61,13 @@ class FrontEnd {
     virtual void setFolderText(const std::u16string& text) = 0;
     // The chosen folder's full path, or nothing when the user cancelled.
     virtual std::optional<std::u16string> selectFolder() = 0;
+    // The list of backups to go back to (titled "バックアップから戻す", `rows` newest first): the
+    // index of the row the user chose, or nothing when the user cancelled. Modal; called on the
+    // front end's own thread. Default: nothing (a front end without the list).
+    virtual std::optional<std::size_t> chooseBackup(const std::vector<BackupRow>& rows) {
+        static_cast<void>(rows);
+        return std::nullopt;
+    }
 };
 
 }  // namespace dtg
