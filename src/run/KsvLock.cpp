@@ -46,10 +46,6 @@ std::optional<LockFailure> lockKsvDatabase(Database& ksv, std::optional<Transact
         if (ksv.readOnly()) {
             throw SqliteException(kSqliteReadOnly, "attempt to write a readonly database");
         }
-        if (hold == LockHold::Connection) {
-            // SQLite then keeps every lock it took until the connection closes.
-            ksv.execute("PRAGMA locking_mode=EXCLUSIVE;");
-        }
         const std::string mode = ksv.queryText("PRAGMA journal_mode;");
         const bool wal = mode == "wal" || mode == "WAL";
         // In WAL mode committed pages may still sit in the log, where a copy of the file alone
@@ -75,6 +71,12 @@ std::optional<LockFailure> lockKsvDatabase(Database& ksv, std::optional<Transact
         }
         if (!locked) {
             throw SqliteException(kSqliteBusy, "the write-ahead log was written again");
+        }
+        if (hold == LockHold::Connection) {
+            // SQLite then keeps the lock it holds past the transaction, until the connection
+            // closes. Only once it is held: a read lock kept while waiting for the write lock
+            // would keep the other program from committing and letting go.
+            ksv.execute("PRAGMA locking_mode=EXCLUSIVE;");
         }
     } catch (const SqliteException& e) {
         transaction.reset();

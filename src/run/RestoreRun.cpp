@@ -109,7 +109,6 @@ bool RestoreRun::restore(const std::u16string& formerContent, int32_t pagesPerSt
         },
         pagesPerStep);
     copyFailed = false;
-    status.restoreCopying(1, 1);
 
     status.restoreVerifying();
     if (rowCounts(ksv) == sourceRows) {

@@ -136,11 +136,12 @@ void RunStatus::restoreChecking() {
 }
 
 void RunStatus::restoreCopying(int64_t pagesDone, int64_t pages) {
-    const auto now = std::chrono::steady_clock::now();
-    if (pagesDone > 0 && pagesDone < pages && now - lastShown < kRowsInterval) {
+    // Each thousandth once: as often as the bar can move, and alike on every machine.
+    const int64_t permille = pages > 0 ? pagesDone * 1000 / pages : 1000;
+    if (permille == restorePermille) {
         return;
     }
-    lastShown = now;
+    restorePermille = permille;
     RunEvent event = eventOf(RunEvent::Kind::RestoreCopying);
     event.done = pagesDone;
     event.total = pages;

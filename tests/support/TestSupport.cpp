@@ -223,6 +223,21 @@ std::optional<std::u16string> RecordingView::selectFolder() {
     return answer;
 }
 
+std::optional<std::size_t> RecordingView::chooseBackup(const std::vector<BackupRow>& rows) {
+    std::u16string names;
+    for (const BackupRow& row : rows) {
+        names += (names.empty() ? u"" : u"\n") + row.name;
+    }
+    listedBackups = rows;
+    record({Kind::Backups, names, 0});
+    if (backupChoices.empty()) {
+        return std::nullopt;
+    }
+    const std::optional<std::size_t> index = backupChoices.front();
+    backupChoices.pop_front();
+    return index;
+}
+
 std::vector<std::u16string> RecordingView::messages() const {
     std::vector<std::u16string> out;
     for (const Call& c : calls) {

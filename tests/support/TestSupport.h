@@ -89,6 +89,7 @@ class RecordingView : public FrontEnd {
         Question,
         Event,    // a run event: `event`
         Running,  // runningChanged: `value` 1 or 0
+        Backups,  // the list of backups: the rows' file names, one per line
     };
     struct Call {
         Kind kind;
@@ -110,6 +111,11 @@ class RecordingView : public FrontEnd {
     std::u16string folderText() const override { return folder; }
     void setFolderText(const std::u16string& text) override;
     std::optional<std::u16string> selectFolder() override;
+    // Records the list; answers from the queue, cancel when nothing is queued.
+    std::optional<std::size_t> chooseBackup(const std::vector<BackupRow>& rows) override;
+    void queueBackupChoice(std::optional<std::size_t> index) { backupChoices.push_back(index); }
+    // The rows of the last list shown.
+    std::vector<BackupRow> listedBackups;
 
     // Sets the folder text without recording a call (the state before the test acts).
     void presetFolder(const std::u16string& text) { folder = text; }
@@ -139,6 +145,7 @@ class RecordingView : public FrontEnd {
     ProgressLine shown;
     std::deque<std::optional<std::u16string>> folderAnswers;
     std::deque<bool> answers;
+    std::deque<std::optional<std::size_t>> backupChoices;
 };
 
 // Hands a run's events to a recording view, for tests that drive a part of a run alone.
