@@ -305,10 +305,13 @@ int runConsole(const std::vector<std::string>& args, const std::string& programP
             return kExitRefused;
         }
         const std::vector<BackupRow> rows = dtg::listBackups(listed);
+        // The folder looked in, as a user writes it: without its closing separator.
+        std::u16string databaseFolder = databaseFolderPath(listed, u"");
+        databaseFolder.pop_back();
         if (json) {
-            printBackupListJson(databaseFolderPath(listed, u""), rows, out);
+            printBackupListJson(databaseFolder, rows, out);
         } else {
-            printBackupList(databaseFolderPath(listed, u""), rows, out);
+            printBackupList(databaseFolder, rows, out);
         }
         return kExitCompleted;
     }
