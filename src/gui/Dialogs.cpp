@@ -130,7 +130,7 @@ std::unique_ptr<QDialog> makeBackupDialog(QWidget* parent, const std::vector<Bac
     QObject::connect(buttons, &QDialogButtonBox::accepted, dialog.get(), &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, dialog.get(), &QDialog::reject);
     layout->addWidget(buttons);
-    dialog->resize(640, 280);
+    dialog->resize(640, 240);
     return dialog;
 }
 

@@ -125,14 +125,14 @@ TEST(ConsoleRestoreTest, PutsTheFirstRunsBackupBackAndSaysWhereTheFormerContentW
     const std::string undo = line["backup"].get<std::string>();
     EXPECT_EQ(test::queryValue(undo, "SELECT count(*) FROM TBL_LOG_LOCATION"), "6");
     EXPECT_EQ(unfolded(restored.out), "restored from: " + (site.databaseFolder() / older).string() +
-                                "\nbackup: " + undo + "\n");
+                                          "\nbackup: " + undo + "\n");
     EXPECT_TRUE(restored.err.starts_with("バックアップから戻しました。\r\n戻したバックアップ：" +
                                          older + "\r\n"))
         << restored.err;
 
     // Undone, by the backup the restore made, as JSON.
-    const ConsoleOutcome undone = runConsoleIn(
-        site.dir, {"--restore", undo, "--json", site.folder.root.string()});
+    const ConsoleOutcome undone =
+        runConsoleIn(site.dir, {"--restore", undo, "--json", site.folder.root.string()});
     EXPECT_EQ(undone.status, 0);
     EXPECT_EQ(site.locations(), "6");
     const nlohmann::json object = nlohmann::json::parse(undone.out);
@@ -149,8 +149,9 @@ TEST(ConsoleRestoreTest, RefusesWhatCannotBePutBackAndTakesNoOtherOption) {
         runConsoleIn(site.dir, {"--restore", "KSV_DTG_bogus.DB", site.folder.root.string()});
     EXPECT_EQ(damaged.status, 2);
     EXPECT_EQ(damaged.out, "");
-    EXPECT_TRUE(damaged.err.starts_with("バックアップから戻せませんでした。\r\n"
-                                        "このファイルはKSV_DTG.DBのバックアップではありません。"))
+    EXPECT_TRUE(
+        damaged.err.starts_with("バックアップから戻せませんでした。\r\n"
+                                "このファイルはKSV_DTG.DBのバックアップではありません。"))
         << damaged.err;
     EXPECT_TRUE(damaged.err.ends_with("別のバックアップを選んでください。\n")) << damaged.err;
     EXPECT_EQ(test::fileBytes(site.folder.ksv), before);

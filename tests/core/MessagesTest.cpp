@@ -176,11 +176,9 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"RestoreDiskFull",
                     restoreFailure(13, "SQLITE_FULL[13]: database or disk is full", false),
                     msg::kAdviceDiskFull},
-        RefusalCase{"RestoreOtherError",
-                    restoreFailure(1, "SQLITE_ERROR[1]: something odd", false),
+        RefusalCase{"RestoreOtherError", restoreFailure(1, "SQLITE_ERROR[1]: something odd", false),
                     msg::kAdviceCheckFile},
-        RefusalCase{"RestoreDidNotMatch", restoreFailure(0, "", true),
-                    msg::kAdvicePickOtherBackup},
+        RefusalCase{"RestoreDidNotMatch", restoreFailure(0, "", true), msg::kAdvicePickOtherBackup},
         RefusalCase{"RestoreNoBackups", noBackupsMessage(u"/srv/site"), msg::kNoBackupsHint}),
     test::CaseName());
 

@@ -175,12 +175,13 @@ TEST(RunControllerTest, TheMenuListsAsksAndRestoresOnTheWorker) {
     EXPECT_EQ(site.works(), "old");
     ASSERT_EQ(t.view.listedBackups.size(), 1u);
     EXPECT_EQ(t.view.listedBackups[0].name, u"KSV_DTG_261213140509.DB");
-    EXPECT_EQ(t.view.questions(),
-              std::vector<std::u16string>{u"KSV_DTG.DBを次のバックアップの内容に戻します。\r\n"
-                                          u"KSV_DTG_261213140509.DB（2026/12/13 14:05:09）\r\n"
-                                          u"このバックアップより後に統合したデータは取り消されます。\r\n"
-                                          u"今のKSV_DTG.DBは、戻す前にバックアップとして残します。\r\n"
-                                          u"戻しますか？"});
+    EXPECT_EQ(
+        t.view.questions(),
+        std::vector<std::u16string>{u"KSV_DTG.DBを次のバックアップの内容に戻します。\r\n"
+                                    u"KSV_DTG_261213140509.DB（2026/12/13 14:05:09）\r\n"
+                                    u"このバックアップより後に統合したデータは取り消されます。\r\n"
+                                    u"今のKSV_DTG.DBは、戻す前にバックアップとして残します。\r\n"
+                                    u"戻しますか？"});
     // The front end hears of it as of a run: running, the status line, the message, the end.
     const std::vector<RecordingView::Kind> all = kinds(t.view);
     EXPECT_EQ(std::count(all.begin(), all.end(), RecordingView::Kind::Running), 2);
