@@ -36,9 +36,6 @@ struct SourceCheck {
 
 class RestoreRun {
   public:
-    // Pages of the backup copied between two looks at the user's stop.
-    static constexpr int32_t kPagesPerStep = 1024;
-
     explicit RestoreRun(RunStatus& status);
 
     // Opens the backup `path` for reading only and checks it: SQLite's quick check, and the ten
