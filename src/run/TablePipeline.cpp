@@ -15,9 +15,9 @@
 #include <utility>
 #include <vector>
 
-#include "db/Messages.h"
 #include "model/RowReader.h"
 #include "model/Text.h"
+#include "db/Messages.h"
 
 namespace dtg {
 
