@@ -37,12 +37,15 @@ test-windows: deps
 	bash scripts/windows-tests.sh $(TEST_BUILD_WIN) -j $(JOBS)
 
 # The window without a display, rendered into docs/window.png; the Win32 window under wine, into
-# docs/window-windows.png.
+# docs/window-windows.png; and each window's list of backups, into docs/restore.png and
+# docs/restore-windows.png.
 screenshot: deps windows-build
 	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DDTG_BUILD_TESTS=OFF
 	cmake --build $(BUILD) -j $(JOBS) --target dtg-integrate
 	QT_QPA_PLATFORM=offscreen $(BUILD)/dtg-integrate --screenshot docs/window.png
+	QT_QPA_PLATFORM=offscreen $(BUILD)/dtg-integrate --screenshot-restore docs/restore.png
 	bash scripts/windows-screenshot.sh $(WIN_BUILD) docs/window-windows.png
+	bash scripts/windows-screenshot.sh $(WIN_BUILD) docs/restore-windows.png --restore
 
 # The two Windows programs (Release, cross-built with mingw-w64) and their zip for the users.
 windows-build: deps

@@ -33,12 +33,16 @@ constexpr char kFooter[] =
     "its backup, then a copy of nothing new, is removed. BACKUPKEEP=N in the settings keeps\n"
     "the newest N backups of completed runs (0 or missing: all).\n"
     "\n"
+    "--restore puts a backup's content back into KSV_DTG.DB, after a backup of what it holds now\n"
+    "(so that the restore can be undone); one that does not complete leaves KSV_DTG.DB as it was.\n"
+    "\n"
     "Exit status:\n"
-    "  0    completed (--dry-run: a run would go ahead; --only-new: also nothing new to write)\n"
+    "  0    completed (--dry-run: a run would go ahead; --only-new: also nothing new to write;\n"
+    "       --restore: restored)\n"
     "  1    completed, but some data was not carried whole\n"
     "  2    refused (program running, folder, files, keys, disk room, backup); nothing written\n"
     "  3    the DTG database (QUILM_DTG.DB) did not open\n"
-    "  4    interrupted by an error and rolled back\n"
+    "  4    interrupted by an error and rolled back (--restore: KSV_DTG.DB as it was)\n"
     "  5    works already in KSV_DTG.DB, and neither --only-new nor --allow-duplicates\n"
     "  64   usage error\n"
     "  130  stopped by Ctrl-C (SIGINT) and rolled back\n"
@@ -204,7 +208,10 @@ std::optional<std::string> unreadableReason(const std::string& path) {
     return readAccessProblem(path);
 }
 
-constexpr char kUsageLine[] = "Usage: dtg-integrate-cli [OPTIONS] [FOLDER]\n";
+constexpr char kUsageLine[] =
+    "Usage: dtg-integrate-cli [OPTIONS] [FOLDER]\n"
+    "       dtg-integrate-cli --list-backups [FOLDER]\n"
+    "       dtg-integrate-cli --restore BACKUP [FOLDER]\n";
 
 }  // namespace
 
@@ -237,10 +244,26 @@ int runConsole(const std::vector<std::string>& args, const std::string& programP
                      "go on when KSV_DTG.DB already has works of QUILM_DTG.DB, and integrate "
                      "them again (else exit 5)");
     bool onlyNew = false;
-    app.add_flag("--only-new", onlyNew,
-                 "integrate only the works KSV_DTG.DB does not have yet, with their rows, and "
-                 "the fuel rows it does not have; nothing new: nothing written, no backup")
-        ->excludes(allowFlag);
+    CLI::Option* onlyNewFlag =
+        app.add_flag("--only-new", onlyNew,
+                     "integrate only the works KSV_DTG.DB does not have yet, with their rows, and "
+                     "the fuel rows it does not have; nothing new: nothing written, no backup")
+            ->excludes(allowFlag);
+    std::optional<std::string> restore;
+    CLI::Option* restoreOption =
+        app.add_option("--restore", restore,
+                       "put the backup BACKUP (a file name in the database folder, or a path) "
+                       "back into KSV_DTG.DB, after a backup of what it holds now")
+            ->type_name("BACKUP");
+    bool listBackups = false;
+    CLI::Option* listOption = app.add_flag(
+        "--list-backups", listBackups,
+        "list the backups in the database folder, newest first, with what each run wrote");
+    restoreOption->excludes(listOption);
+    for (CLI::Option* option : {app.get_option("--dry-run"), allowFlag, onlyNewFlag}) {
+        restoreOption->excludes(option);
+        listOption->excludes(option);
+    }
     bool json = false;
     app.add_flag("--json", json, "print the summary as one JSON object");
     bool progressOn = false;
@@ -288,9 +311,30 @@ int runConsole(const std::vector<std::string>& args, const std::string& programP
     } else {
         controller.activated();
     }
+    if (listBackups) {
+        const std::u16string listed = trimControl(view.folderText());
+        if (listed.empty() || !directoryExists(listed)) {
+            view.say(folderWrongMessage(std::nullopt));
+            return kExitRefused;
+        }
+        const std::vector<BackupRow> rows = dtg::listBackups(listed);
+        // The folder looked in, as a user writes it: without its closing separator.
+        std::u16string databaseFolder = databaseFolderPath(listed, u"");
+        databaseFolder.pop_back();
+        if (json) {
+            printBackupListJson(databaseFolder, rows, out);
+        } else {
+            printBackupList(databaseFolder, rows, out);
+        }
+        return kExitCompleted;
+    }
     {
         const StopRequests stopRequests(controller);
-        controller.startClicked(StartOptions{.dryRun = dryRun, .onlyNew = onlyNew});
+        if (restore) {
+            controller.restoreClicked(fromUtf8(*restore));
+        } else {
+            controller.startClicked(StartOptions{.dryRun = dryRun, .onlyNew = onlyNew});
+        }
     }
     const RunReport report = controller.lastReport();
     const int status = report.exitStatus();
@@ -299,6 +343,15 @@ int runConsole(const std::vector<std::string>& args, const std::string& programP
     }
     if (json) {
         printSummaryJson(report, status, view.shown(), out);
+        return status;
+    }
+    if (restore) {
+        if (report.outcome == RunOutcome::Restored || report.outcome == RunOutcome::Interrupted ||
+            report.outcome == RunOutcome::Stopped) {
+            printRestoreSummary(report, out);
+        } else if (!report.logError.empty()) {
+            err << toUtf8(msg::kConsoleLogNotWritten) << report.logError << '\n';
+        }
         return status;
     }
     switch (report.outcome) {

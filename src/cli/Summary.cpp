@@ -281,6 +281,50 @@ void printDryRunSummary(const RunReport& report, std::ostream& out) {
     out << "dry run: no backup made, nothing written\n";
 }
 
+void printRestoreSummary(const RunReport& report, std::ostream& out) {
+    if (report.outcome == RunOutcome::Restored) {
+        printFolded(out, "restored from: " + toUtf8(report.restoredFrom));
+    } else {
+        out << "rolled back: KSV_DTG.DB is as it was before the restore\n";
+    }
+    if (!report.backupPath.empty()) {
+        printFolded(out, "backup: " + toUtf8(report.backupPath));
+    }
+    printLogError(out, report);
+}
+
+void printBackupList(const std::u16string& folder, const std::vector<BackupRow>& rows,
+                     std::ostream& out) {
+    if (rows.empty()) {
+        printFolded(out, toUtf8(msg::kConsoleNoBackups) + toUtf8(folder));
+        return;
+    }
+    std::size_t sizeWidth = 0;
+    for (const BackupRow& row : rows) {
+        sizeWidth = std::max(sizeWidth, displayWidth(toUtf8(row.size)));
+    }
+    for (const BackupRow& row : rows) {
+        const std::string size = toUtf8(row.size);
+        out << toUtf8(row.name) << "  " << toUtf8(row.time) << "  "
+            << std::string(sizeWidth - displayWidth(size), ' ') << size << '\n';
+        printFolded(out, "  " + toUtf8(row.written));
+    }
+}
+
+void printBackupListJson(const std::u16string& folder, const std::vector<BackupRow>& rows,
+                         std::ostream& out) {
+    nlohmann::json backups = nlohmann::json::array();
+    for (const BackupRow& row : rows) {
+        backups.push_back({{"name", toUtf8(row.name)},
+                           {"path", toUtf8(row.path)},
+                           {"time", toUtf8(row.time)},
+                           {"bytes", row.bytes},
+                           {"written", toUtf8(row.written)}});
+    }
+    const nlohmann::json object = {{"folder", toUtf8(folder)}, {"backups", std::move(backups)}};
+    out << jsonText(object, 2) << '\n';
+}
+
 void printSummaryJson(const RunReport& report, int exitStatus,
                       const std::vector<std::string>& messages, std::ostream& out) {
     nlohmann::json object = reportJson(report);

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "run/RunReport.h"
+#include "shell/BackupList.h"
 
 namespace dtg {
 
@@ -35,6 +36,17 @@ void printSummary(const RunReport& report, std::ostream& out);
 // rows) and leave out by rule (drive files of work -1), with only new works those it would leave
 // out because the KSV database has them, and the works already there.
 void printDryRunSummary(const RunReport& report, std::ostream& out);
+// After a restore: what was put back, the backup of the former content, whether KSV_DTG.DB was
+// left as it was, and the run log when it could not be written.
+void printRestoreSummary(const RunReport& report, std::ostream& out);
+// The backups, newest first, two lines each: the file name, when it was made and its size, then
+// indented what the run that made it wrote; a line saying there are none, naming `folder`.
+void printBackupList(const std::u16string& folder, const std::vector<BackupRow>& rows,
+                     std::ostream& out);
+// The same as one JSON object: "folder" and "backups" (each "name", "path", "time", "bytes",
+// "written").
+void printBackupListJson(const std::u16string& folder, const std::vector<BackupRow>& rows,
+                         std::ostream& out);
 // One JSON object (run/ReportJson.h) followed by a newline, UTF-8 as it is, with the exit status,
 // the messages shown (in order, UTF-8) and "logError" (why the run log was not written, or null).
 void printSummaryJson(const RunReport& report, int exitStatus,

@@ -237,14 +237,21 @@ void configureSqliteOnce() {
 }  // namespace
 
 void Database::open(const std::string& path) {
+    openWith(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+}
+
+void Database::openReadOnly(const std::string& path) {
+    openWith(path, SQLITE_OPEN_READONLY);
+}
+
+void Database::openWith(const std::string& path, int flags) {
     configureSqliteOnce();
     handle.reset();
     sqlite3* connection = nullptr;
     // A connection is only ever used by one thread at a time; SQLite's own mutexes would only
     // cost time.
     const int result =
-        sqlite3_open_v2(path.c_str(), &connection,
-                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+        sqlite3_open_v2(path.c_str(), &connection, flags | SQLITE_OPEN_NOMUTEX, nullptr);
     std::unique_ptr<sqlite3, Closer> opened(connection);
     if (result != SQLITE_OK) {
         throw SqliteException(
@@ -375,6 +382,39 @@ bool Database::inTransaction() const {
 
 bool Database::readOnly() const {
     return sqlite3_db_readonly(require(), "main") == 1;
+}
+
+void Database::BackupFinisher::operator()(sqlite3_backup* backup) const noexcept {
+    // Before the copy is done, this rolls the destination back.
+    sqlite3_backup_finish(backup);
+}
+
+void Database::copyContentFrom(Database& source,
+                               const std::function<void(int64_t done, int64_t total)>& beforeStep,
+                               int32_t pagesPerStep) {
+    sqlite3* destination = require();
+    std::unique_ptr<sqlite3_backup, BackupFinisher> backup(
+        sqlite3_backup_init(destination, "main", source.require(), "main"));
+    if (!backup) {
+        throwFrom(destination, sqlite3_errcode(destination));
+    }
+    // A step of no pages opens both transactions and tells the size of the source.
+    int result = sqlite3_backup_step(backup.get(), 0);
+    while (result == SQLITE_OK) {
+        const int64_t total = sqlite3_backup_pagecount(backup.get());
+        beforeStep(total - sqlite3_backup_remaining(backup.get()), total);
+        result = sqlite3_backup_step(backup.get(), std::max(pagesPerStep, 1));
+    }
+    if (result == SQLITE_DONE) {
+        const int finished = sqlite3_backup_finish(backup.release());
+        if (finished != SQLITE_OK) {
+            throwFrom(destination, finished);
+        }
+        return;
+    }
+    // The finish rolls the destination back; its error is the step's.
+    sqlite3_backup_finish(backup.release());
+    throw SqliteException(result & 0xFF, sqlite3_errstr(result), result);
 }
 
 // ---------------------------------------------------------------- Transaction

@@ -19,6 +19,7 @@
 #include <string_view>
 
 struct sqlite3;
+struct sqlite3_backup;
 struct sqlite3_stmt;
 
 namespace dtg {
@@ -123,6 +124,9 @@ class Database {
 
     // Opens (or, as SQLite does, creates) the file. Throws on failure, leaving it closed.
     void open(const std::string& path);
+    // Opens an existing file for reading only: a missing file is not created, and nothing is
+    // ever written to it. Throws on failure, leaving it closed.
+    void openReadOnly(const std::string& path);
     // Nothing when closed; throws "Unable to close database" when SQLite refuses (statements
     // still open), and the handle is then released as soon as they are finalized.
     void close();
@@ -157,11 +161,27 @@ class Database {
     // True when SQLite could open the file for reading only (no permission to write).
     bool readOnly() const;
 
+    // Puts the whole content of `source`'s main database in place of this connection's, page by
+    // page, with SQLite's online backup. The copy is one write transaction of this connection,
+    // which must have none open: other connections see the old content until it commits, and a
+    // copy that ends early is rolled back. `beforeStep(done, total)` is called with the pages
+    // copied so far and in all before each step of `pagesPerStep` pages (the last call is
+    // before the step that commits); an exception it throws ends the copy, rolled back, and is
+    // thrown on. A failure of SQLite (a lock not given within the busy time-out, a full disk)
+    // is thrown as SqliteException, after the rollback.
+    void copyContentFrom(Database& source,
+                         const std::function<void(int64_t done, int64_t total)>& beforeStep,
+                         int32_t pagesPerStep);
+
   private:
     struct Closer {
         void operator()(sqlite3* connection) const noexcept;
     };
+    struct BackupFinisher {
+        void operator()(sqlite3_backup* backup) const noexcept;
+    };
     sqlite3* require() const;
+    void openWith(const std::string& path, int flags);
 
     // What the busy handler needs; owned here so that its address stays put.
     struct BusyWait {

@@ -248,6 +248,88 @@ inline constexpr char16_t kAdviceFolderPermission[] =
 // The folder the backup goes to, named so the administrator knows which one.
 inline constexpr char16_t kFolderLabelShort[] = u"フォルダ：";
 
+// ---- going back to a backup
+// The window's context menu item; the dots say that a list opens before anything happens.
+inline constexpr char16_t kRestoreMenu[] = u"バックアップから戻す…";
+// The list's title names what it is for, as the menu item does.
+inline constexpr char16_t kRestoreTitle[] = u"バックアップから戻す";
+// Above the list: what to pick, and what going back undoes, so nobody is surprised by it.
+inline constexpr char16_t kRestoreListIntro[] =
+    u"戻す時点のバックアップを選んでください。\r\n"
+    u"そのバックアップを作成した統合と、それより後の統合で\r\n"
+    u"書き込まれたデータは、KSV_DTG.DBから取り消されます。";
+// The list's columns: when the backup was made, its size, and what the run that made it wrote.
+inline constexpr char16_t kRestoreColumnTime[] = u"作成日時";
+inline constexpr char16_t kRestoreColumnSize[] = u"サイズ";
+inline constexpr char16_t kRestoreColumnWritten[] = u"その統合で書き込んだデータ";
+// The list's buttons: the one that goes on names the act.
+inline constexpr char16_t kRestoreButton[] = u"戻す";
+inline constexpr char16_t kCancelButton[] = u"キャンセル";
+// A size in the list, as the file manager counts it.
+inline constexpr char16_t kUnitKB[] = u" KB";
+inline constexpr char16_t kUnitMB[] = u" MB";
+inline constexpr char16_t kUnitGB[] = u" GB";
+// What the run log says of the run that made a backup, for the list's last column.
+inline constexpr char16_t kLoggedNothingWritten[] = u"書き込みなし";
+inline constexpr char16_t kLoggedStopped[] = u"（中止）";
+inline constexpr char16_t kLoggedInterrupted[] = u"（中断）";
+inline constexpr char16_t kLoggedTotal[] = u"、合計 ";
+inline constexpr char16_t kLoggedRowsUnit[] = u"行";
+// A backup made before a restore holds what KSV_DTG.DB was then: said with what was put back.
+inline constexpr char16_t kLoggedBeforeRestore[] = u"戻す前の内容（";
+inline constexpr char16_t kLoggedBeforeRestoreEnd[] = u"を戻した時）";
+inline constexpr char16_t kLoggedRestoreNotDone[] = u"戻す前の内容（戻していません）";
+// A backup the run log does not name (the log was removed, or came from elsewhere).
+inline constexpr char16_t kLoggedUnknown[] = u"記録なし";
+// The menu found no backup: said with the folder looked in, and how backups come to be.
+inline constexpr char16_t kNoBackups[] = u"バックアップがありません。";
+inline constexpr char16_t kNoBackupsHint[] = u"バックアップは、統合を実行するたびに作成されます。";
+// The question before anything happens: what goes back, what is undone, what stays.
+inline constexpr char16_t kRestoreAskFirst[] = u"KSV_DTG.DBを次のバックアップの内容に戻します。";
+inline constexpr char16_t kRestoreAskUndone[] =
+    u"このバックアップより後に統合したデータは取り消されます。";
+inline constexpr char16_t kRestoreAskKept[] =
+    u"今のKSV_DTG.DBは、戻す前にバックアップとして残します。";
+inline constexpr char16_t kRestoreAsk[] = u"戻しますか？";
+// Asked before a restore is stopped, as before a run is.
+inline constexpr char16_t kRestoreStopQuestion[] = u"バックアップから戻す処理を中止しますか？";
+// The status line's stages of a restore.
+inline constexpr char16_t kStageRestoreCheck[] = u"バックアップを確認しています";
+inline constexpr char16_t kStageRestoreCopy[] = u"バックアップから戻しています";
+inline constexpr char16_t kStageRestoreVerify[] = u"戻した内容を確認しています";
+// Done: which backup is now the content, and where the former content went, so it can be undone.
+inline constexpr char16_t kRestored[] = u"バックアップから戻しました。";
+inline constexpr char16_t kRestoredFrom[] = u"戻したバックアップ：";
+inline constexpr char16_t kRestoreUndoBackup[] = u"戻す前のKSV_DTG.DB：";
+// Stopped part-way: rolled back, so the second line says nothing changed.
+inline constexpr char16_t kRestoreStopped[] =
+    u"バックアップから戻す処理を中止しました。\r\nKSV_DTG.DBは変更されていません。";
+// The first line of every restore that did not happen; the reason and the advice follow.
+inline constexpr char16_t kRestoreFailed[] = u"バックアップから戻せませんでした。";
+// The chosen file is missing: the path, then what to do.
+inline constexpr char16_t kRestoreSourceMissing[] = u"指定されたバックアップが見つかりません。";
+// The chosen file is damaged, or no database at all.
+inline constexpr char16_t kRestoreSourceDamaged[] = u"このバックアップは壊れています。";
+// The chosen file cannot be read: most often the user may not read it.
+inline constexpr char16_t kRestoreSourceUnreadable[] = u"このバックアップを読み込めませんでした。";
+// The chosen file is a database, but not one of the ten tables of KSV_DTG.DB.
+inline constexpr char16_t kRestoreSourceForeign[] =
+    u"このファイルはKSV_DTG.DBのバックアップではありません。";
+// The chosen file is KSV_DTG.DB itself.
+inline constexpr char16_t kRestoreSourceIsKsv[] = u"KSV_DTG.DBそのものは選べません。";
+// The advice after a file that cannot be put back: another backup serves.
+inline constexpr char16_t kAdvicePickOtherBackup[] = u"別のバックアップを選んでください。";
+// The lock was not given within the wait: as for a run, said of the restore.
+inline constexpr char16_t kCauseLockTimeoutRestore[] =
+    u"他のプログラムがKSV_DTG.DBを使い続けているため、\r\n待っても戻す処理を始められませんでした。";
+// After a check of the result that failed: the former content was put back.
+inline constexpr char16_t kRestoreCheckFailed[] =
+    u"戻した内容がバックアップと一致しなかったため、元に戻しました。";
+// A file that is not a backup of this folder (the console takes any path): its name follows.
+inline constexpr char16_t kFileLabel[] = u"ファイル：";
+// The console's list of backups: the header line and what it says when there are none.
+inline constexpr char16_t kConsoleNoBackups[] = u"バックアップはありません：";
+
 // ---- errors raised inside the run and shown after kErrorLabel
 // Shown when SQLite undid the whole transaction after a refused row; the row's error follows.
 inline constexpr char kRolledBackBySqlite[] = "The transaction was rolled back by SQLite";

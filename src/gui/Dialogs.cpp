@@ -2,11 +2,17 @@
 
 #include <exception>
 
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QHeaderView>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
 
 #include "db/Database.h"
 #include "db/Messages.h"
@@ -89,6 +95,79 @@ std::optional<QString> QtFolderDialogService::chooseFolder(QWidget* parent,
         return std::nullopt;
     }
     return QDir::toNativeSeparators(QFileInfo(chosen.front()).absoluteFilePath());
+}
+
+std::unique_ptr<QDialog> makeBackupDialog(QWidget* parent, const std::vector<BackupRow>& rows) {
+    auto dialog = std::make_unique<QDialog>(parent);
+    dialog->setObjectName(QStringLiteral("dlgRestore"));
+    dialog->setWindowTitle(QString::fromStdU16String(msg::kRestoreTitle));
+    auto* layout = new QVBoxLayout(dialog.get());
+
+    QString intro = QString::fromStdU16String(msg::kRestoreListIntro);
+    intro.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    auto* label = new QLabel(intro, dialog.get());
+    label->setTextFormat(Qt::PlainText);
+    layout->addWidget(label);
+
+    auto* list = new QTreeWidget(dialog.get());
+    list->setObjectName(QStringLiteral("lstBackups"));
+    list->setColumnCount(3);
+    list->setHeaderLabels({QString::fromStdU16String(msg::kRestoreColumnTime),
+                           QString::fromStdU16String(msg::kRestoreColumnSize),
+                           QString::fromStdU16String(msg::kRestoreColumnWritten)});
+    list->setRootIsDecorated(false);
+    list->setUniformRowHeights(true);
+    list->setSelectionMode(QAbstractItemView::SingleSelection);
+    list->setAllColumnsShowFocus(true);
+    for (const BackupRow& row : rows) {
+        auto* item = new QTreeWidgetItem(list);
+        item->setText(0, QString::fromStdU16String(row.time));
+        item->setText(1, QString::fromStdU16String(row.size));
+        item->setText(2, QString::fromStdU16String(row.written));
+        item->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
+        // The file name, as the messages name the backup.
+        for (int column = 0; column < 3; ++column) {
+            item->setToolTip(column, QString::fromStdU16String(row.name));
+        }
+    }
+    list->resizeColumnToContents(0);
+    list->resizeColumnToContents(1);
+    if (list->topLevelItemCount() > 0) {
+        list->setCurrentItem(list->topLevelItem(0));
+    }
+    layout->addWidget(list);
+
+    auto* buttons = new QDialogButtonBox(dialog.get());
+    QPushButton* restore = buttons->addButton(QString::fromStdU16String(msg::kRestoreButton),
+                                              QDialogButtonBox::AcceptRole);
+    restore->setObjectName(QStringLiteral("btnRestore"));
+    QPushButton* cancel = buttons->addButton(QString::fromStdU16String(msg::kCancelButton),
+                                             QDialogButtonBox::RejectRole);
+    cancel->setObjectName(QStringLiteral("btnCancel"));
+    restore->setEnabled(list->currentItem() != nullptr);
+    QObject::connect(
+        list, &QTreeWidget::currentItemChanged, restore,
+        [restore](QTreeWidgetItem* current) { restore->setEnabled(current != nullptr); });
+    QObject::connect(list, &QTreeWidget::itemDoubleClicked, dialog.get(), &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, dialog.get(), &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, dialog.get(), &QDialog::reject);
+    layout->addWidget(buttons);
+    dialog->resize(640, 240);
+    return dialog;
+}
+
+std::optional<std::size_t> QtBackupDialog::chooseBackup(QWidget* parent,
+                                                        const std::vector<BackupRow>& rows) {
+    const std::unique_ptr<QDialog> dialog = makeBackupDialog(parent, rows);
+    if (dialog->exec() != QDialog::Accepted) {
+        return std::nullopt;
+    }
+    const auto* list = dialog->findChild<QTreeWidget*>(QStringLiteral("lstBackups"));
+    const int index = list->indexOfTopLevelItem(list->currentItem());
+    if (index < 0) {
+        return std::nullopt;
+    }
+    return static_cast<std::size_t>(index);
 }
 
 QString dialogTextOfCurrentException() {

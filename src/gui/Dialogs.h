@@ -3,13 +3,19 @@
 // put doubles in their place that record what was shown and answer from a queue.
 #pragma once
 
+#include <cstddef>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <vector>
 
 #include <QString>
 
 #include "run/RunReport.h"
 
+#include "shell/BackupList.h"
+
+class QDialog;
 class QWidget;
 
 namespace dtg {
@@ -41,6 +47,16 @@ class FolderDialogService {
     virtual std::optional<QString> chooseFolder(QWidget* parent, const QString& startFolder) = 0;
 };
 
+class BackupDialogService {
+  public:
+    virtual ~BackupDialogService() = default;
+    // The modal list of backups over `parent` ("バックアップから戻す"): `rows` newest first, with
+    // the time, the size and what the run wrote. Answers the index of the chosen row, or nothing
+    // when the user cancelled.
+    virtual std::optional<std::size_t> chooseBackup(QWidget* parent,
+                                                    const std::vector<BackupRow>& rows) = 0;
+};
+
 // QMessageBox. A CR LF pair in the text shows as one line break.
 class QtMessageBoxService : public MessageBoxService {
   public:
@@ -56,6 +72,18 @@ class QtFolderDialogService : public FolderDialogService {
   public:
     std::optional<QString> chooseFolder(QWidget* parent, const QString& startFolder) override;
 };
+
+// The list of backups as a QDialog named "dlgRestore": the explanation, a list "lstBackups" of
+// the rows (the first one chosen), and the buttons "btnRestore" (戻す) and "btnCancel"
+// (キャンセル); a double click on a row chooses it. Made for each use.
+class QtBackupDialog : public BackupDialogService {
+  public:
+    std::optional<std::size_t> chooseBackup(QWidget* parent,
+                                            const std::vector<BackupRow>& rows) override;
+};
+
+// The dialog QtBackupDialog shows, not yet shown (also for the documentation's picture).
+std::unique_ptr<QDialog> makeBackupDialog(QWidget* parent, const std::vector<BackupRow>& rows);
 
 // The text of the exception being handled: what() of a standard exception, the message of a
 // database exception, empty for anything else. Call only inside a catch block.

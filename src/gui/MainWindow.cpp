@@ -5,9 +5,11 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QContextMenuEvent>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
@@ -88,10 +90,12 @@ QPushButton* makeButton(QWidget* parent, const char* name, const QString& text,
 }  // namespace
 
 MainWindow::MainWindow(FormEnvironment environment, std::unique_ptr<MessageBoxService> messages_,
-                       std::unique_ptr<FolderDialogService> folders_, QWidget* parent)
+                       std::unique_ptr<FolderDialogService> folders_,
+                       std::unique_ptr<BackupDialogService> backups_, QWidget* parent)
     : QWidget(parent),
       messages(messages_ ? std::move(messages_) : std::make_unique<QtMessageBoxService>()),
       folders(folders_ ? std::move(folders_) : std::make_unique<QtFolderDialogService>()),
+      backups(backups_ ? std::move(backups_) : std::make_unique<QtBackupDialog>()),
       core(*this, environment, RunThread::Worker) {
     initGuiResources();
     setObjectName(QStringLiteral("frmMain"));
@@ -225,6 +229,21 @@ void MainWindow::closeEvent(QCloseEvent* e) {
     QWidget::closeEvent(e);
 }
 
+void MainWindow::contextMenuEvent(QContextMenuEvent* e) {
+    QMenu menu(this);
+    menu.setObjectName(QStringLiteral("mnuWindow"));
+    QAction* restore = menu.addAction(QString::fromStdU16String(msg::kRestoreMenu));
+    restore->setObjectName(QStringLiteral("actRestore"));
+    restore->setEnabled(!core.running());
+    if (menu.exec(e->globalPos()) == restore) {
+        onRestoreMenu();
+    }
+}
+
+void MainWindow::onRestoreMenu() {
+    runGuarded(*messages, this, [this] { core.restoreMenuChosen(); });
+}
+
 void MainWindow::onActivated() {
     runGuarded(*messages, this, [this] { core.activated(); });
 }
@@ -338,6 +357,10 @@ std::optional<std::u16string> MainWindow::selectFolder() {
         return std::nullopt;
     }
     return chosen->toStdU16String();
+}
+
+std::optional<std::size_t> MainWindow::chooseBackup(const std::vector<BackupRow>& rows) {
+    return backups->chooseBackup(this, rows);
 }
 
 }  // namespace dtg

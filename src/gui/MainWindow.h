@@ -3,17 +3,19 @@
 // hands it: messages go to the message box, the progress to ProgressBar1, the status line to
 // lblStatus, the folder text to edtKsvInstallPath, the folder choice to dlgSelectFolder.
 //
-// The window's activation, the folder button, Start and closing the window are passed to the
-// controller. Every FrontEnd call from the run's thread is carried out on the window's thread:
-// messages, questions and the running state wait there, the bar and the status line are
-// posted.
+// The window's activation, the folder button, Start, the window's menu (going back to a backup)
+// and closing the window are passed to the controller. Every FrontEnd call from the run's thread is
+// carried out on the window's thread: messages, questions and the running state wait there, the bar
+// and the status line are posted.
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <QPointer>
 #include <QString>
@@ -41,10 +43,11 @@ class MainWindow : public QWidget, public FrontEnd {
     static constexpr int kStatusLineHeight = 18;
     static constexpr int kClientHeight = kDesignedClientHeight + kStatusLineHeight;
 
-    // Null services mean the Qt message box and the Qt folder dialog.
+    // Null services mean the Qt message box, the Qt folder dialog and the Qt list of backups.
     explicit MainWindow(FormEnvironment environment,
                         std::unique_ptr<MessageBoxService> messages = nullptr,
                         std::unique_ptr<FolderDialogService> folders = nullptr,
+                        std::unique_ptr<BackupDialogService> backups = nullptr,
                         QWidget* parent = nullptr);
     // A run still going is asked to stop and waited for.
     ~MainWindow() override;
@@ -63,9 +66,13 @@ class MainWindow : public QWidget, public FrontEnd {
     std::u16string folderText() const override;
     void setFolderText(const std::u16string& text) override;
     std::optional<std::u16string> selectFolder() override;
+    std::optional<std::size_t> chooseBackup(const std::vector<BackupRow>& rows) override;
 
   protected:
     bool event(QEvent* e) override;
+    // The window's menu (named "mnuWindow"): "バックアップから戻す…" ("actRestore"), disabled
+    // during a run.
+    void contextMenuEvent(QContextMenuEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
 
@@ -75,10 +82,12 @@ class MainWindow : public QWidget, public FrontEnd {
     void onActivated();
     void onFolderButton();
     void onStartButton();
+    void onRestoreMenu();
     bool onWindowThread() const;
 
     std::unique_ptr<MessageBoxService> messages;
     std::unique_ptr<FolderDialogService> folders;
+    std::unique_ptr<BackupDialogService> backups;
 
     QLabel* Panel4 = nullptr;
     QWidget* Panel5 = nullptr;

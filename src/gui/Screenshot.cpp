@@ -1,10 +1,12 @@
 #include "gui/Screenshot.h"
 
 #include <QCoreApplication>
+#include <QDialog>
 #include <QPixmap>
 
-#include "gui/MainWindow.h"
 #include "db/Messages.h"
+#include "gui/Dialogs.h"
+#include "gui/MainWindow.h"
 
 namespace dtg {
 
@@ -19,6 +21,20 @@ bool saveScreenshot(MainWindow& window, const QString& file) {
     window.showProgress(ProgressLine{msg::kSampleStatus, 1000000, 416660});
     const bool saved = window.grab().save(file, "PNG");
     window.runningChanged(false);
+    window.hide();
+    return saved;
+}
+
+bool saveRestoreScreenshot(MainWindow& window, const QString& file) {
+    window.show();
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    const std::unique_ptr<QDialog> dialog =
+        makeBackupDialog(&window, sampleBackupRows(kDefaultInstallFolder));
+    dialog->show();
+    QCoreApplication::processEvents();
+    const bool saved = dialog->grab().save(file, "PNG");
+    dialog->close();
     window.hide();
     return saved;
 }

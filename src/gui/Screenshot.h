@@ -12,4 +12,9 @@ class MainWindow;
 // the file cannot be written.
 bool saveScreenshot(MainWindow& window, const QString& file);
 
+// Shows the list of backups over `window` as the menu "バックアップから戻す…" opens it, with sample
+// rows, renders it into the PNG `file` and closes it again. Answers false when the file cannot
+// be written.
+bool saveRestoreScreenshot(MainWindow& window, const QString& file);
+
 }  // namespace dtg

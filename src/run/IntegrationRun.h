@@ -16,16 +16,11 @@
 
 #include "db/Database.h"
 #include "reconcile/Reconcilers.h"
+#include "run/KsvLock.h"
 #include "run/RunReport.h"
 #include "run/RunStatus.h"
 
 namespace dtg {
-
-// Why the KSV database could not be locked: SQLite's code and error text.
-struct LockFailure {
-    int32_t code;
-    std::string error;
-};
 
 class IntegrationRun {
   public:

@@ -83,6 +83,10 @@ nlohmann::json reportJson(const RunReport& report) {
                              {"backups", report.space->backups},
                              {"backupBytes", report.space->backupBytes}}
             : nlohmann::json(nullptr);
+    // Only a restore names what it put back: a run's object stays as it was.
+    if (!report.restoredFrom.empty()) {
+        object["restoredFrom"] = toUtf8(report.restoredFrom);
+    }
     object["interruptedAt"] = report.outcome == RunOutcome::Interrupted && report.currentTable
                                   ? nlohmann::json(tableName(*report.currentTable))
                                   : nlohmann::json(nullptr);

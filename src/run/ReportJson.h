@@ -6,10 +6,11 @@
 // "changed", "notCarriedByRule", "alreadyThere" (rows left out because the KSV database has
 // them, only new works), "readStoppedEarly", and for a dry run "toWrite"), "ksvReads" (per KSV
 // table read for reconciliation: "table", "read", "cut", "readStoppedEarly"), "rolledBack",
-// "backup" (its path or null), "backupBytes", "error" (what ended an interrupted run, or why the
-// backup could not be made; else null), "interruptedAt" (the table, or null), "duplicates"
-// ("works", "already", "answer": "only-new", "all", "cancel" or null when nobody was asked) and
-// "onlyNew" (what the KSV database already had was left out).
+// "backup" (its path or null), "backupBytes", "backupRemoved", "backupsRemoved", "space",
+// "error" (what ended an interrupted run, or why the backup could not be made; else null),
+// "interruptedAt" (the table, or null), "duplicates" ("works", "already", "answer": "only-new",
+// "all", "cancel" or null when nobody was asked) and "onlyNew" (what the KSV database already had
+// was left out); a restore adds "restoredFrom" (the backup it put back).
 //
 // Throws only std::bad_alloc.
 #pragma once

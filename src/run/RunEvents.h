@@ -14,18 +14,21 @@ namespace dtg {
 
 struct RunEvent {
     enum class Kind {
-        WaitingForLock,   // another program holds KSV_DTG.DB: `total` is the whole wait (ms)
-        LockTaken,        // the write lock is held (after a wait or at once)
-        RowCounts,        // about how many rows every table holds, up front: `counts`
-        BackupStarted,    // the copy begins: `total` bytes
-        BackupProgress,   // `done` of `total` bytes copied
-        BackupDone,       // the backup is whole under its name: `text`, `total` bytes
-        Sorting,          // `table`'s keys are being sorted before its first row
-        TableStarted,     // `table` begins: `total` rows
-        RowsDone,         // `done` of `total` rows of `table` carried
-        TableEnded,       // `table` carried whole: `done` rows
-        Committing,       // every table carried; the transaction is being committed
-        DuplicatesFound,  // `done` of the `total` DTG works are already in KSV_DTG.DB
+        WaitingForLock,    // another program holds KSV_DTG.DB: `total` is the whole wait (ms)
+        LockTaken,         // the write lock is held (after a wait or at once)
+        RowCounts,         // about how many rows every table holds, up front: `counts`
+        BackupStarted,     // the copy begins: `total` bytes
+        BackupProgress,    // `done` of `total` bytes copied
+        BackupDone,        // the backup is whole under its name: `text`, `total` bytes
+        Sorting,           // `table`'s keys are being sorted before its first row
+        TableStarted,      // `table` begins: `total` rows
+        RowsDone,          // `done` of `total` rows of `table` carried
+        TableEnded,        // `table` carried whole: `done` rows
+        Committing,        // every table carried; the transaction is being committed
+        DuplicatesFound,   // `done` of the `total` DTG works are already in KSV_DTG.DB
+        RestoreChecking,   // a restore checks the backup it puts back
+        RestoreCopying,    // `done` of `total` pages of the backup are in KSV_DTG.DB
+        RestoreVerifying,  // the restored KSV_DTG.DB is compared with the backup
     };
     Kind kind = Kind::LockTaken;
     std::optional<TableId> table;

@@ -252,12 +252,13 @@ std::u16string folderWrongMessage(const std::optional<std::u16string>& settingsF
     return text;
 }
 
-std::u16string lockFailedMessage(int32_t code, const std::string& error) {
-    std::u16string text = msg::kBackupFailed;
+std::u16string lockFailedMessage(int32_t code, const std::string& error, bool restore) {
+    std::u16string text = restore ? msg::kRestoreFailed : msg::kBackupFailed;
     Advice advice{msg::kKsvNotOpened, msg::kAdviceCheckFile};
     if (code == kSqliteBusy || code == kSqliteLocked) {
         // The wait for the lock ran out: the other program kept the file the whole time.
-        advice = Advice{msg::kCauseLockTimeout, msg::kAdviceInUse};
+        advice = Advice{restore ? msg::kCauseLockTimeoutRestore : msg::kCauseLockTimeout,
+                        msg::kAdviceInUse};
     } else if (code == kSqliteCantOpen) {
         // Most often a folder the user may not write to (SQLite needs it for its journal).
         advice = Advice{msg::kCauseNoPermission, msg::kAdviceNoPermission};
@@ -355,6 +356,79 @@ std::u16string backupFailedMessage(const BackupFailure& failure) {
     if (!failure.folder.empty() && !readingOriginal) {
         appendLine(text, msg::kFolderLabelShort + failure.folder);
     }
+    appendLine(text, msg::kKsvUnchanged);
+    appendLine(text, action);
+    return text;
+}
+
+std::u16string restoredMessage(const RunReport& report, const std::u16string& logPath) {
+    std::u16string text = msg::kRestored;
+    appendLine(text, msg::kRestoredFrom + fileNameOf(report.restoredFrom));
+    if (!report.backupPath.empty()) {
+        appendLine(text, msg::kRestoreUndoBackup + fileNameOf(report.backupPath));
+    }
+    if (!logPath.empty()) {
+        appendLine(text, msg::kRunLogLabel + logPath);
+    }
+    return text;
+}
+
+std::u16string restoreStoppedMessage(const RunReport& report) {
+    std::u16string text = msg::kRestoreStopped;
+    if (!report.backupPath.empty()) {
+        appendLine(text,
+                   msg::kBackupKeptBefore + fileNameOf(report.backupPath) + msg::kBackupKeptAfter);
+    }
+    return text;
+}
+
+std::u16string restoreFailedMessage(const RunReport& report, bool mismatch) {
+    std::u16string text = msg::kRestoreFailed;
+    if (mismatch) {
+        appendLine(text, msg::kRestoreCheckFailed);
+    }
+    appendLine(text, msg::kKsvUnchanged);
+    if (!mismatch) {
+        appendError(text, report.interruptionError);
+    }
+    if (!report.backupPath.empty()) {
+        appendLine(text,
+                   msg::kBackupKeptBefore + fileNameOf(report.backupPath) + msg::kBackupKeptAfter);
+    }
+    const std::optional<Advice> advice =
+        mismatch ? std::nullopt : adviceFor(report.interruptionCode);
+    if (advice) {
+        appendAdvice(text, *advice);
+    } else {
+        appendLine(text, mismatch ? msg::kAdvicePickOtherBackup : msg::kAdviceCheckFile);
+    }
+    return text;
+}
+
+std::u16string restoreSourceMessage(RestoreSourceFault fault, const std::u16string& path,
+                                    const std::string& error) {
+    std::u16string text = msg::kRestoreFailed;
+    const char16_t* action = msg::kAdvicePickOtherBackup;
+    switch (fault) {
+        case RestoreSourceFault::Missing:
+            appendLine(text, msg::kRestoreSourceMissing);
+            break;
+        case RestoreSourceFault::IsKsv:
+            appendLine(text, msg::kRestoreSourceIsKsv);
+            break;
+        case RestoreSourceFault::Unreadable:
+            appendLine(text, msg::kRestoreSourceUnreadable);
+            action = msg::kAdviceNoReadPermission;
+            break;
+        case RestoreSourceFault::Damaged:
+            appendLine(text, msg::kRestoreSourceDamaged);
+            break;
+        case RestoreSourceFault::Foreign:
+            appendLine(text, msg::kRestoreSourceForeign);
+            break;
+    }
+    appendLine(text, msg::kFileLabel + path);
+    appendError(text, error);
     appendLine(text, msg::kKsvUnchanged);
     appendLine(text, action);
     return text;

@@ -61,8 +61,9 @@ std::u16string folderWrongMessage(const std::optional<std::u16string>& settingsF
 // The KSV database could not be locked for the run (IntegrationRun::lockKsv failed with SQLite's
 // `code` and `error`): "KSV_DTG.DBのバックアップを作成できませんでした。", why in plain words (for
 // SQLITE_BUSY: another program kept the file past the wait), that nothing was changed, SQLite's
-// own words, and what to do.
-std::u16string lockFailedMessage(int32_t code, const std::string& error);
+// own words, and what to do. For a restore (`restore`) the first line is
+// "バックアップから戻せませんでした。" and the wait ran out for the restore.
+std::u16string lockFailedMessage(int32_t code, const std::string& error, bool restore = false);
 // A database that did not open (`opening`) or close, with SQLite's `code` and `error`: the file,
 // SQLite's own words, and the cause and what to do when known.
 std::u16string connectionFailedMessage(DatabaseFile file, bool opening, int32_t code,
@@ -99,6 +100,23 @@ struct BackupFailure {
 // may not write: ask for the permission, or run as a user who has it).
 std::u16string backupFailedMessage(const BackupFailure& failure);
 
+// ---- a restore (the backup put back is report.restoredFrom, the backup of the former content
+// report.backupPath)
+// "バックアップから戻しました。", the backup put back and the backup of the former content by
+// their file names, and, when `logPath` is not empty, where the run log is.
+std::u16string restoredMessage(const RunReport& report, const std::u16string& logPath);
+// "バックアップから戻す処理を中止しました。", that KSV_DTG.DB was not changed, and when a backup of
+// it was made, that it stays.
+std::u16string restoreStoppedMessage(const RunReport& report);
+// "バックアップから戻せませんでした。", that KSV_DTG.DB was not changed, SQLite's words
+// (report.interruptionError), the backup of the former content, and the cause and what to do.
+// With `mismatch`, the copy did not match the backup and the former content was put back.
+std::u16string restoreFailedMessage(const RunReport& report, bool mismatch);
+// Why the file at `path` cannot be put back (see SourceProblem in run/RestoreRun.h): the first
+// line, the cause, the file, SQLite's words (`error`), that nothing changed, and what to do.
+enum class RestoreSourceFault { Missing, IsKsv, Unreadable, Damaged, Foreign };
+std::u16string restoreSourceMessage(RestoreSourceFault fault, const std::u16string& path,
+                                    const std::string& error);
 // `error` without the "SQLITE_BUSY[5]: " that a SqliteException puts before SQLite's own words.
 std::string plainErrorText(const std::string& error);
 

@@ -93,6 +93,17 @@ void RunProgress::apply(const RunEvent& event, Clock::time_point now) {
             break;
         case Kind::DuplicatesFound:
             break;
+        case Kind::RestoreChecking:
+            stage = Stage::RestoreCheck;
+            break;
+        case Kind::RestoreCopying:
+            stage = Stage::RestoreCopy;
+            done = event.done;
+            total = event.total;
+            break;
+        case Kind::RestoreVerifying:
+            stage = Stage::RestoreVerify;
+            break;
     }
 }
 
@@ -136,10 +147,17 @@ std::u16string RunProgress::statusText(Clock::time_point now) const {
                    fromUtf8(std::to_string(left)) + msg::kSecondsUnit;
         }
         case Stage::Backup:
-            text = msg::kStageBackup;
+        case Stage::RestoreCopy:
+            text = stage == Stage::Backup ? msg::kStageBackup : msg::kStageRestoreCopy;
             if (total > 0) {
                 text += gap + fromUtf8(std::to_string(done * 100 / total)) + u"%";
             }
+            break;
+        case Stage::RestoreCheck:
+            text = msg::kStageRestoreCheck;
+            break;
+        case Stage::RestoreVerify:
+            text = msg::kStageRestoreVerify;
             break;
         case Stage::Sorting:
             text = tableStage(*table) + gap + msg::kStageSorting;
@@ -174,6 +192,7 @@ std::u16string RunProgress::statusText(Clock::time_point now) const {
 int32_t RunProgress::barMaximum() const {
     switch (stage) {
         case Stage::Backup:
+        case Stage::RestoreCopy:
             return 1000;
         case Stage::Table:
             return std::max<int32_t>(1, clampToInt32(total));
@@ -185,6 +204,7 @@ int32_t RunProgress::barMaximum() const {
 int32_t RunProgress::barPosition() const {
     switch (stage) {
         case Stage::Backup:
+        case Stage::RestoreCopy:
             return total > 0 ? clampToInt32(done * 1000 / total) : 0;
         case Stage::Table:
             return clampToInt32(std::min(done, total));

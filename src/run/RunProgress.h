@@ -28,7 +28,7 @@ class RunProgress {
     // 残り 約0:03", or "待機中（KSV_DTG.DBを他のプログラムが使用中）残り 45 秒"; empty before
     // the first event.
     std::u16string statusText(Clock::time_point now) const;
-    // The bar: the table's rows, or the backup's bytes in thousandths.
+    // The bar: the table's rows, or the backup's bytes (or a restore's pages) in thousandths.
     int32_t barMaximum() const;
     int32_t barPosition() const;
 
@@ -36,7 +36,17 @@ class RunProgress {
     std::optional<int> overallPercent() const;
 
   private:
-    enum class Stage { None, Waiting, Backup, Sorting, Table, Committing };
+    enum class Stage {
+        None,
+        Waiting,
+        Backup,
+        Sorting,
+        Table,
+        Committing,
+        RestoreCheck,
+        RestoreCopy,
+        RestoreVerify,
+    };
 
     int64_t overallDone() const;
     int64_t overallTotal() const;

@@ -39,6 +39,7 @@ int exitStatusFor(RunOutcome outcome) {
         case RunOutcome::Completed:
         case RunOutcome::WouldProceed:
         case RunOutcome::NothingNew:
+        case RunOutcome::Restored:
             return 0;
         case RunOutcome::CompletedWithLosses:
             return 1;
@@ -82,6 +83,8 @@ const char* outcomeName(RunOutcome outcome) {
             return "would-proceed";
         case RunOutcome::NothingNew:
             return "nothing-new";
+        case RunOutcome::Restored:
+            return "restored";
     }
     return "unknown";
 }

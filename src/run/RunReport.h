@@ -34,19 +34,20 @@ enum class RunOutcome {
     DuplicatesDeclined,   // works already in the KSV database, and the user chose not to go on
     WouldProceed,         // a dry run found nothing that would stop a run
     NothingNew,           // only new works asked for, and the KSV database had everything
+    Restored,             // a restore put a backup's content in place of KSV_DTG.DB
 };
 
 // The three answers to the question asked when the KSV database already has some of the works.
 enum class DuplicateAnswer {
     OnlyNew,  // 「新しい作業だけ統合」 (the default): what the KSV database has is left out
     All,      // 「すべて統合」: every row, those works a second time included
-    Cancel,  // 「キャンセル」: nothing is integrated
+    Cancel,   // 「キャンセル」: nothing is integrated
 };
 
 // The exit status of the console program for an outcome: 0 completed (or a dry run that would
-// proceed, or nothing new to integrate), 1 completed with losses, 2 refused (also a failed backup),
-// 3 the DTG database did not open, 4 interrupted and rolled back, 5 duplicates declined, 130
-// stopped by the user.
+// proceed, nothing new to integrate, or a restore done), 1 completed with losses, 2 refused (also
+// a failed backup), 3 the DTG database did not open, 4 interrupted and rolled back, 5 duplicates
+// declined, 130 stopped by the user.
 int exitStatusFor(RunOutcome outcome);
 // "completed", "completed-with-losses", "refused", … as the summary and the run log name it.
 const char* outcomeName(RunOutcome outcome);
@@ -109,6 +110,9 @@ struct RunReport {
     int32_t interruptionCode = 0;         // SQLite's code of that error, when it had one
     bool rolledBack = false;              // the run's changes were undone
     int stoppedExitStatus = 130;          // for Stopped: 130 (Ctrl-C, 中止) or 143 (SIGTERM)
+    // A restore: the backup put back (set from its start). Its outcomes are Restored, Refused,
+    // BackupFailed (the backup of the current content), Interrupted (rolled back) and Stopped.
+    std::u16string restoredFrom;
 
     TableReport& table(TableId id) { return tables[static_cast<std::size_t>(id)]; }
     const TableReport& table(TableId id) const { return tables[static_cast<std::size_t>(id)]; }

@@ -131,4 +131,25 @@ void RunStatus::committing() {
     publish(eventOf(RunEvent::Kind::Committing));
 }
 
+void RunStatus::restoreChecking() {
+    publish(eventOf(RunEvent::Kind::RestoreChecking));
+}
+
+void RunStatus::restoreCopying(int64_t pagesDone, int64_t pages) {
+    // Each thousandth once: as often as the bar can move, and alike on every machine.
+    const int64_t permille = pages > 0 ? pagesDone * 1000 / pages : 1000;
+    if (permille == restorePermille) {
+        return;
+    }
+    restorePermille = permille;
+    RunEvent event = eventOf(RunEvent::Kind::RestoreCopying);
+    event.done = pagesDone;
+    event.total = pages;
+    publish(std::move(event));
+}
+
+void RunStatus::restoreVerifying() {
+    publish(eventOf(RunEvent::Kind::RestoreVerifying));
+}
+
 }  // namespace dtg

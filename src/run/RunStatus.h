@@ -50,6 +50,11 @@ class RunStatus {
     void rows(int64_t done);
     void tableEnded();
     void committing();
+    // A restore: the backup is checked, `done` of `total` pages are copied (published once per
+    // thousandth), the result checked.
+    void restoreChecking();
+    void restoreCopying(int64_t done, int64_t total);
+    void restoreVerifying();
 
     void publish(RunEvent event) noexcept { events.onRunEvent(event); }
 
@@ -62,6 +67,7 @@ class RunStatus {
     int64_t done = 0;
     int64_t total = 0;
     int64_t backupBytes = 0;
+    int64_t restorePermille = -1;  // the share of a restore's pages last published, in 1/1000
 };
 
 // "1,234,567"

@@ -3,12 +3,15 @@
 // of a run of its own; RunController owns that.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "run/RunEvents.h"
 #include "run/RunReport.h"
+#include "shell/BackupList.h"
 
 namespace dtg {
 
@@ -36,6 +39,9 @@ class FrontEnd {
     // same title and the buttons 「新しい作業だけ統合」 (the default), 「すべて統合」 and
     // 「キャンセル」 (also Escape and closing the box). Asked on the run's thread.
     virtual DuplicateAnswer askDuplicates(const std::u16string& text) = 0;
+    // The question before a backup is put back: the same box as the stop question, on the front
+    // end's own thread; true for はい. Default: asked as the stop question is.
+    virtual bool askRestore(const std::u16string& text) { return askStop(text); }
     // The status line and the bar. Called from the run's threads and the controller's clock, one
     // call at a time; must not wait for the user.
     virtual void showProgress(const ProgressLine& line) = 0;
@@ -56,6 +62,13 @@ class FrontEnd {
     virtual void setFolderText(const std::u16string& text) = 0;
     // The chosen folder's full path, or nothing when the user cancelled.
     virtual std::optional<std::u16string> selectFolder() = 0;
+    // The list of backups to go back to (titled "バックアップから戻す", `rows` newest first): the
+    // index of the row the user chose, or nothing when the user cancelled. Modal; called on the
+    // front end's own thread. Default: nothing (a front end without the list).
+    virtual std::optional<std::size_t> chooseBackup(const std::vector<BackupRow>& rows) {
+        static_cast<void>(rows);
+        return std::nullopt;
+    }
 };
 
 }  // namespace dtg

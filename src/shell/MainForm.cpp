@@ -283,6 +283,14 @@ void MainForm::folderButtonClicked() {
     folderPicked = folder.has_value();
 }
 
+std::optional<std::u16string> MainForm::settingsFolder() const {
+    // An empty folder that came from the settings: the message names what they gave.
+    if (folderPicked) {
+        return std::nullopt;
+    }
+    return readIniValue(env.settingsPath, u"VORANDE", u"INSTALLPATH", u"");
+}
+
 RunEnd MainForm::run(const std::u16string& folderText, StartOptions options,
                      const RunHooks& hooks) const {
     RunEnd end;
@@ -291,12 +299,7 @@ RunEnd MainForm::run(const std::u16string& folderText, StartOptions options,
     report.dryRun = options.dryRun;
     FolderFiles files;
     try {
-        // An empty folder that came from the settings: the message names what they gave.
-        const std::optional<std::u16string> settingsFolder =
-            !folderPicked
-                ? std::optional(readIniValue(env.settingsPath, u"VORANDE", u"INSTALLPATH", u""))
-                : std::nullopt;
-        files = checkedFolder(env.settingsPath, folderText, settingsFolder);
+        files = checkedFolder(env.settingsPath, folderText, settingsFolder());
     } catch (const RunRefused& refused) {
         report.outcome = refused.outcome;
         end.messages.push_back(refused.message);

@@ -34,6 +34,8 @@ struct FormEnvironment {
     int32_t busyTimeoutMs = 60000;
     // The bytes free in a folder, or nothing when that cannot be told; null: the system's figure.
     std::function<std::optional<int64_t>(const std::u16string& folder)> freeSpace = nullptr;
+    // A restore copies this many pages of the backup between two looks at the user's stop.
+    int32_t restorePagesPerStep = 1024;
 };
 
 // How Start runs: a dry run checks everything a run would check (guard, folder and files, the
@@ -80,7 +82,22 @@ class MainForm {
     // the run log before it returns (dry runs write none). Throws nothing but std::bad_alloc.
     RunEnd run(const std::u16string& folderText, StartOptions options, const RunHooks& hooks) const;
 
+    // One whole restore on the folder `folderText`, on the calling thread: the backup `backup`
+    // (a file name in the database folder, or a path) put in place of KSV_DTG.DB's content. The
+    // guard, the folder and the backup are checked, the KSV write lock taken as a run takes it,
+    // a backup of the current content made, the backup's pages copied inside the lock and the
+    // result compared with it; a restore that does not end with its content in place leaves
+    // KSV_DTG.DB as it was. Writes its line to the run log (outcome "restored" when done) once
+    // past the folder checks. `hooks.askDuplicates` is not used. Throws nothing but
+    // std::bad_alloc.
+    RunEnd restore(const std::u16string& folderText, const std::u16string& backup,
+                   const RunHooks& hooks) const;
+
   private:
+    // The folder the settings gave, for the message of a wrong folder; nothing once the user
+    // picked one.
+    std::optional<std::u16string> settingsFolder() const;
+
     FrontEnd& view;
     FormEnvironment env;
     bool folderPicked = false;  // the user chose the folder: activation leaves it alone

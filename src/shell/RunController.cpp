@@ -5,9 +5,28 @@
 
 #include "db/Messages.h"
 #include "model/Text.h"
+#include "run/RunMessages.h"
 #include "run/RunStatus.h"
+#include "shell/BackupList.h"
+#include "shell/FileSystem.h"
 
 namespace dtg {
+
+namespace {
+
+// Marks a handler of the front end's thread as running while it lives.
+class HandlerRunning {
+  public:
+    explicit HandlerRunning(bool& flag_) : flag(flag_) { flag = true; }
+    ~HandlerRunning() { flag = false; }
+    HandlerRunning(const HandlerRunning&) = delete;
+    HandlerRunning& operator=(const HandlerRunning&) = delete;
+
+  private:
+    bool& flag;
+};
+
+}  // namespace
 
 RunController::RunController(FrontEnd& frontEnd_, FormEnvironment environment, RunThread thread,
                              std::function<Clock::time_point()> clock)
@@ -24,11 +43,7 @@ void RunController::runHandler(void (MainForm::*handler)()) {
     if (handlerRunning || running()) {
         return;
     }
-    struct Running {
-        bool& flag;
-        explicit Running(bool& flag_) : flag(flag_) { flag = true; }
-        ~Running() { flag = false; }
-    } guard(handlerRunning);
+    const HandlerRunning guard(handlerRunning);
     (form.*handler)();
 }
 
@@ -61,6 +76,44 @@ void RunController::waitUntilIdle() {
 }
 
 void RunController::startClicked(StartOptions options) {
+    begin(options, std::nullopt);
+}
+
+void RunController::restoreClicked(const std::u16string& backup) {
+    if (running()) {
+        return;
+    }
+    begin(StartOptions{}, backup);
+}
+
+void RunController::restoreMenuChosen() {
+    if (handlerRunning || running()) {
+        return;
+    }
+    std::u16string chosen;
+    {
+        const HandlerRunning guard(handlerRunning);
+        const std::u16string folder = trimControl(frontEnd.folderText());
+        if (folder.empty() || !directoryExists(folder)) {
+            frontEnd.showMessage(folderWrongMessage(std::nullopt));
+            return;
+        }
+        const std::vector<BackupRow> rows = listBackups(folder);
+        if (rows.empty()) {
+            frontEnd.showMessage(noBackupsMessage(folder));
+            return;
+        }
+        const std::optional<std::size_t> index = frontEnd.chooseBackup(rows);
+        if (!index || *index >= rows.size() ||
+            !frontEnd.askRestore(restoreQuestion(rows[*index]))) {
+            return;
+        }
+        chosen = rows[*index].path;
+    }
+    restoreClicked(chosen);
+}
+
+void RunController::begin(StartOptions options, std::optional<std::u16string> backup) {
     if (handlerRunning) {
         return;
     }
@@ -83,6 +136,7 @@ void RunController::startClicked(StartOptions options) {
         questionOpen = false;
         commitBegun = false;
         closeAfterRun = false;
+        restoring = backup.has_value();
         startedAt = now();
     }
     // A stop asked for while no run went on is forgotten.
@@ -100,11 +154,12 @@ void RunController::startClicked(StartOptions options) {
     }
     ticker = std::jthread([this](std::stop_token token) { tick(std::move(token)); });
     if (threading == RunThread::Caller) {
-        runOnce(std::move(folderText), options);
+        runOnce(std::move(folderText), options, std::move(backup));
         return;
     }
     try {
-        worker = std::thread([this, folderText, options] { runOnce(folderText, options); });
+        worker = std::thread(
+            [this, folderText, options, backup] { runOnce(folderText, options, backup); });
     } catch (...) {
         ticker.request_stop();
         ticker.join();
@@ -143,6 +198,7 @@ bool RunController::closeRequested() {
 }
 
 bool RunController::askStop() {
+    bool ofRestore = false;
     {
         const std::lock_guard<std::mutex> lock(mutex);
         // Once the commit has begun the run can no longer be undone: nothing to ask.
@@ -150,10 +206,11 @@ bool RunController::askStop() {
             return false;
         }
         questionOpen = true;
+        ofRestore = restoring;
     }
     bool yes = false;
     try {
-        yes = frontEnd.askStop(msg::kStopQuestion);
+        yes = frontEnd.askStop(ofRestore ? msg::kRestoreStopQuestion : msg::kStopQuestion);
     } catch (...) {
         {
             const std::lock_guard<std::mutex> lock(mutex);
@@ -179,7 +236,8 @@ void RunController::waitForAnswer() {
     changed.wait(lock, [this] { return !questionOpen; });
 }
 
-void RunController::runOnce(std::u16string folderText, StartOptions options) {
+void RunController::runOnce(std::u16string folderText, StartOptions options,
+                            std::optional<std::u16string> backup) {
     const RunHooks hooks{
         *this,
         stopRequested,
@@ -201,7 +259,8 @@ void RunController::runOnce(std::u16string folderText, StartOptions options) {
     };
     RunEnd end;
     try {
-        end = form.run(folderText, options, hooks);
+        end = backup ? form.restore(folderText, *backup, hooks)
+                     : form.run(folderText, options, hooks);
     } catch (...) {
         end.report.outcome = RunOutcome::Interrupted;
         end.report.interruptionError = currentExceptionText();

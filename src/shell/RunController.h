@@ -15,9 +15,13 @@
 // - A stop reaches the run within a fraction of a second: at its next row, inside a sort, during
 //   the wait for the lock and during the backup copy.
 //
-// startClicked, closeRequested, activated and folderButtonClicked are called on the front end's
-// thread; requestStop from any thread and from a signal handler. Throws nothing but
-// std::bad_alloc and what the front end throws on its own thread.
+// A restore (a backup put back, MainForm::restore) is a run of its own kind: the same thread,
+// stop, stop question (worded for the restore), close, status line, messages and exit.
+//
+// startClicked, restoreClicked, restoreMenuChosen, closeRequested, activated and
+// folderButtonClicked are called on the front end's thread; requestStop from any thread and from a
+// signal handler. Throws nothing but std::bad_alloc and what the front end throws on its own
+// thread.
 #pragma once
 
 #include <atomic>
@@ -67,6 +71,14 @@ class RunController : private RunEvents {
     // RunThread::Caller, ends before this returns). During a run, the stop question, unless this is
     // the same press as the one that started it.
     void startClicked(StartOptions options = {});
+    // A restore of the backup `backup` (a file name in the database folder, or a path) on the
+    // folder of FrontEnd::folderText, run as startClicked runs a run; ignored during a run.
+    void restoreClicked(const std::u16string& backup);
+    // The window's menu item "バックアップから戻す…" (ignored during a run, and while another
+    // handler runs): the backups of the folder are listed (FrontEnd::chooseBackup; a message
+    // when there are none or the folder is wrong), the chosen one is asked about
+    // (Question::Restore), and after はい restored as restoreClicked does.
+    void restoreMenuChosen();
     // The user closes the window: true when it may close now; never while the folder dialog is
     // open. During a run the stop question is asked; after はい the run stops and
     // FrontEnd::closeWindow is called once it has ended.
@@ -93,7 +105,10 @@ class RunController : private RunEvents {
     void onRunEvent(const RunEvent& event) noexcept override;
     // Runs a handler of the front end's own thread unless one runs already or a run goes on.
     void runHandler(void (MainForm::*handler)());
-    void runOnce(std::u16string folderText, StartOptions options);
+    // Starts a run, or with `backup` a restore of it.
+    void begin(StartOptions options, std::optional<std::u16string> backup);
+    void runOnce(std::u16string folderText, StartOptions options,
+                 std::optional<std::u16string> backup);
     // Asks the stop question once; true for はい.
     bool askStop();
     // Waits while the stop question is open.
@@ -118,6 +133,7 @@ class RunController : private RunEvents {
     bool commitBegun = false;
     bool ended = false;  // the run has said how it ended; the front end is being told
     bool closeAfterRun = false;
+    bool restoring = false;  // the run is a restore
     Clock::time_point startedAt{};
     RunReport report;
 

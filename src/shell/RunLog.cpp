@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
+#include <fstream>
 
 #include "model/Text.h"
 #include "run/ReportJson.h"
@@ -60,6 +62,60 @@ void appendRunLog(const std::u16string& folder, RunReport& report,
     } catch (...) {
         report.logError = "unknown error";
     }
+}
+
+namespace {
+
+// The file name of a path written on either system.
+std::string fileNameOfAnyPath(const std::string& path) {
+    const std::size_t slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+int64_t integerOr0(const nlohmann::json& value) {
+    return value.is_number_integer() ? value.get<int64_t>() : 0;
+}
+
+}  // namespace
+
+std::map<std::u16string, LoggedRun> loggedRunsByBackup(const std::u16string& folder) {
+    std::map<std::u16string, LoggedRun> runs;
+    const std::string path = toUtf8(runLogPath(folder));
+    // The path as UTF-8 explicitly: a plain string is in the system's code page on Windows.
+    std::ifstream log(std::filesystem::path(std::u8string(path.begin(), path.end())),
+                      std::ios::binary);
+    for (std::string line; std::getline(log, line);) {
+        const nlohmann::json entry = nlohmann::json::parse(line, nullptr, false);
+        if (!entry.is_object() || !entry.contains("backup") || !entry["backup"].is_string()) {
+            continue;
+        }
+        LoggedRun run;
+        if (entry.contains("outcome") && entry["outcome"].is_string()) {
+            run.outcome = entry["outcome"].get<std::string>();
+        }
+        if (entry.contains("tables") && entry["tables"].is_array()) {
+            for (const nlohmann::json& table : entry["tables"]) {
+                if (!table.is_object() || !table.contains("written")) {
+                    continue;
+                }
+                const int64_t written = integerOr0(table["written"]);
+                run.rowsWritten += written;
+                const std::string name = table.contains("table") && table["table"].is_string()
+                                             ? table["table"].get<std::string>()
+                                             : std::string();
+                if (name == tableName(TableId::Work)) {
+                    run.worksWritten = written;
+                } else if (name == tableName(TableId::Location)) {
+                    run.locationsWritten = written;
+                }
+            }
+        }
+        if (entry.contains("restoredFrom") && entry["restoredFrom"].is_string()) {
+            run.restoredFrom = fromUtf8(entry["restoredFrom"].get<std::string>());
+        }
+        runs[fromUtf8(fileNameOfAnyPath(entry["backup"].get<std::string>()))] = std::move(run);
+    }
+    return runs;
 }
 
 }  // namespace dtg

@@ -5,9 +5,15 @@
 
 #include <windows.h>
 
+#include <cstddef>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
+
+#include "shell/BackupList.h"
+#include "win/Handles.h"
 
 #include "run/RunReport.h"
 
@@ -44,6 +50,45 @@ class FolderDialogService {
     // cancelled.
     virtual std::optional<std::u16string> chooseFolder(HWND owner,
                                                        const std::u16string& startFolder) = 0;
+};
+
+class BackupDialogService {
+  public:
+    virtual ~BackupDialogService() = default;
+    // The modal list of backups owned by `owner` ("バックアップから戻す"): `rows` newest first,
+    // with the time, the size and what the run wrote. Answers the index of the chosen row, or
+    // nothing when the user cancelled.
+    virtual std::optional<std::size_t> chooseBackup(HWND owner,
+                                                    const std::vector<BackupRow>& rows) = 0;
+};
+
+// The list of backups as a dialog (class "#32770") titled "バックアップから戻す": the
+// explanation, a list view (identifier kBackupList) of the rows, the first one chosen, and the
+// buttons 戻す (IDOK) and キャンセル (IDCANCEL); a double click on a row chooses it. Sized for
+// the DPI of its owner's monitor and centred on the owner. Made for each use.
+class Win32BackupDialog : public BackupDialogService {
+  public:
+    static constexpr int kBackupList = 301;
+
+    std::optional<std::size_t> chooseBackup(HWND owner,
+                                            const std::vector<BackupRow>& rows) override;
+};
+
+struct BackupDialogState;
+
+// The same dialog, not modal, for the documentation's picture: shown with `rows` while the
+// object lives; handle() is null when it could not be made.
+class ShownBackupDialog {
+  public:
+    ShownBackupDialog(HWND owner, const std::vector<BackupRow>& rows);
+    ~ShownBackupDialog();
+    ShownBackupDialog(const ShownBackupDialog&) = delete;
+    ShownBackupDialog& operator=(const ShownBackupDialog&) = delete;
+    HWND handle() const { return window.get(); }
+
+  private:
+    std::unique_ptr<BackupDialogState> state;
+    UniqueWindow window;  // goes before its state
 };
 
 // MessageBoxW; the duplicate question, whose buttons are not the system's, is a task dialog

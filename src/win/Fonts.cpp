@@ -96,4 +96,31 @@ UniqueFont makeFont(const FontDesign& design, int dpi) {
     return UniqueFont(::CreateFontIndirectW(&font));
 }
 
+namespace {
+
+// A function of user32.dll looked up by name, so that the program still starts on older
+// systems without it; null there.
+template <typename F>
+F user32Function(const char* name) {
+    const FARPROC found = ::GetProcAddress(::GetModuleHandleW(L"user32.dll"), name);
+    return reinterpret_cast<F>(reinterpret_cast<void (*)()>(found));
+}
+
+}  // namespace
+
+// GetDpiForWindow exists from Windows 10 1607 on; before, the system DPI serves.
+int dpiOfWindow(HWND hwnd) {
+    using GetDpiForWindowFn = UINT(WINAPI*)(HWND);
+    static const auto getDpiForWindow = user32Function<GetDpiForWindowFn>("GetDpiForWindow");
+    if (getDpiForWindow != nullptr) {
+        if (const UINT dpi = getDpiForWindow(hwnd); dpi != 0) {
+            return static_cast<int>(dpi);
+        }
+    }
+    const HDC screen = ::GetDC(nullptr);
+    const int dpi = ::GetDeviceCaps(screen, LOGPIXELSY);
+    ::ReleaseDC(nullptr, screen);
+    return dpi > 0 ? dpi : kDesignDpi;
+}
+
 }  // namespace dtg::win

@@ -33,6 +33,9 @@ bool faceInstalled(std::wstring_view face);
 // Japanese character set).
 std::wstring resolvedFace(std::wstring_view face);
 
+// The DPI of the monitor of `hwnd` (Windows 10 1607 and later), or the system's DPI.
+int dpiOfWindow(HWND hwnd);
+
 // The font of `design` at `dpi`, in its resolved face.
 UniqueFont makeFont(const FontDesign& design, int dpi);
 

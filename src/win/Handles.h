@@ -60,6 +60,9 @@ inline void closeHandle(HANDLE handle) {
 inline void deleteDc(HDC dc) {
     ::DeleteDC(dc);
 }
+inline void destroyMenu(HMENU menu) {
+    ::DestroyMenu(menu);
+}
 }  // namespace detail
 
 using UniqueFont = UniqueHandle<HFONT, &detail::deleteGdiObject<HFONT>>;
@@ -72,6 +75,8 @@ using UniqueWindow = UniqueHandle<HWND, &detail::destroyWindow>;
 using UniqueKernelHandle = UniqueHandle<HANDLE, &detail::closeHandle>;
 // A memory device context made with CreateCompatibleDC.
 using UniqueMemoryDc = UniqueHandle<HDC, &detail::deleteDc>;
+// A menu not attached to a window (a popup menu).
+using UniqueMenu = UniqueHandle<HMENU, &detail::destroyMenu>;
 
 // One reference to a COM interface, released with Release().
 template <typename T>

@@ -3,6 +3,7 @@
 #include <commctrl.h>
 #include <uxtheme.h>
 #include <vssym32.h>
+#include <windowsx.h>
 
 #include <algorithm>
 #include <stdexcept>
@@ -26,28 +27,6 @@ constexpr UINT_PTR kProgressTimer = 1;
 
 HINSTANCE module() {
     return ::GetModuleHandleW(nullptr);
-}
-
-// The DPI of a window (Windows 10 1607 and later), looked up so that the program still starts
-// on older systems, where the system DPI serves.
-template <typename F>
-F user32Function(const char* name) {
-    const FARPROC found = ::GetProcAddress(::GetModuleHandleW(L"user32.dll"), name);
-    return reinterpret_cast<F>(reinterpret_cast<void (*)()>(found));
-}
-
-int dpiOfWindow(HWND hwnd) {
-    using GetDpiForWindowFn = UINT(WINAPI*)(HWND);
-    static const auto getDpiForWindow = user32Function<GetDpiForWindowFn>("GetDpiForWindow");
-    if (getDpiForWindow != nullptr) {
-        if (const UINT dpi = getDpiForWindow(hwnd); dpi != 0) {
-            return static_cast<int>(dpi);
-        }
-    }
-    const HDC screen = ::GetDC(nullptr);
-    const int dpi = ::GetDeviceCaps(screen, LOGPIXELSY);
-    ::ReleaseDC(nullptr, screen);
-    return dpi > 0 ? dpi : kDesignDpi;
 }
 
 // The window's outer size for a client area of `client`, with the frame the window has now. The
@@ -98,9 +77,11 @@ using UniqueTheme = UniqueHandle<HTHEME, &closeTheme>;
 }  // namespace
 
 MainWindow::MainWindow(FormEnvironment environment, std::unique_ptr<MessageBoxService> messages_,
-                       std::unique_ptr<FolderDialogService> folders_)
+                       std::unique_ptr<FolderDialogService> folders_,
+                       std::unique_ptr<BackupDialogService> backups_)
     : messages(messages_ ? std::move(messages_) : std::make_unique<Win32MessageBoxes>()),
       folders(folders_ ? std::move(folders_) : std::make_unique<Win32FolderDialog>()),
+      backups(backups_ ? std::move(backups_) : std::make_unique<Win32BackupDialog>()),
       windowThread(::GetCurrentThreadId()),
       panel4Brush(::CreateSolidBrush(kPanel4Colour)),
       panel5Brush(::CreateSolidBrush(kPanel5Colour)),
@@ -505,6 +486,10 @@ LRESULT MainWindow::handleMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM
         case WM_DRAWITEM:
             drawButton(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
             return TRUE;
+        case WM_CONTEXTMENU:
+            // The controls pass it on to the window; the edit keeps its own menu.
+            onContextMenu({GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}, lParam == -1);
+            return 0;
         case WM_CTLCOLORSTATIC:
             return colourStatic(reinterpret_cast<HWND>(lParam), reinterpret_cast<HDC>(wParam));
         case WM_CTLCOLORBTN:
@@ -563,6 +548,25 @@ void MainWindow::onFolderButton() {
 
 void MainWindow::onStartButton() {
     runGuarded(*messages, window.get(), [this] { core.startClicked(); });
+}
+
+void MainWindow::onContextMenu(POINT screen, bool fromKeyboard) {
+    if (fromKeyboard) {
+        screen = {0, 0};
+        ::ClientToScreen(window.get(), &screen);
+    }
+    const UniqueMenu menu(::CreatePopupMenu());
+    if (!menu) {
+        return;
+    }
+    ::AppendMenuW(menu.get(), MF_STRING | (core.running() ? MF_GRAYED : MF_ENABLED), kMenuRestore,
+                  wide(std::u16string(msg::kRestoreMenu)));
+    const int chosen = static_cast<int>(
+        ::TrackPopupMenu(menu.get(), TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_NONOTIFY, screen.x,
+                         screen.y, 0, window.get(), nullptr));
+    if (chosen == kMenuRestore) {
+        runGuarded(*messages, window.get(), [this] { core.restoreMenuChosen(); });
+    }
 }
 
 // Idle: the window closes. During a run: only when the user agrees to stop it, and then once the
@@ -711,6 +715,10 @@ void MainWindow::setFolderText(const std::u16string& text) {
 
 std::optional<std::u16string> MainWindow::selectFolder() {
     return folders->chooseFolder(window.get(), folderText());
+}
+
+std::optional<std::size_t> MainWindow::chooseBackup(const std::vector<BackupRow>& rows) {
+    return backups->chooseBackup(window.get(), rows);
 }
 
 }  // namespace dtg::win

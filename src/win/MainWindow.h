@@ -4,10 +4,11 @@
 // ProgressBar1, the status line under it, the folder text to edtKsvInstallPath, the folder choice
 // to dlgSelectFolder.
 //
-// The window's activation (WM_ACTIVATE), the folder button, Start and closing the window are
-// passed to the controller. Every FrontEnd call from the run's thread is handed to the window's
-// thread: messages, questions and the running state wait there for it; the bar and the status
-// line are posted, and redrawn at most about 30 times a second.
+// The window's activation (WM_ACTIVATE), the folder button, Start, the window's menu (going back
+// to a backup; WM_CONTEXTMENU) and closing the window are passed to the controller. Every FrontEnd
+// call from the run's thread is handed to the window's thread: messages, questions and the running
+// state wait there for it; the bar and the status line are posted, and redrawn at most about 30
+// times a second.
 //
 // The window and its controls belong to the thread that made the object; every member function
 // but the FrontEnd ones must be called there. Owns its window (and with it the controls), fonts,
@@ -17,6 +18,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -24,6 +26,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "shell/FrontEnd.h"
 #include "shell/RunController.h"
@@ -45,6 +48,9 @@ enum ControlId : int {
     kLblStatus,
 };
 
+// The command of the window's menu: "バックアップから戻す…".
+inline constexpr int kMenuRestore = 401;
+
 // The designed colours (RGB).
 inline constexpr COLORREF kPanel4Colour = RGB(0x00, 0x27, 0x4F);
 inline constexpr COLORREF kPanel5Colour = RGB(0x00, 0x80, 0xC0);
@@ -57,12 +63,14 @@ inline constexpr unsigned kProgressRepaintMs = 33;
 
 class MainWindow : public FrontEnd {
   public:
-    // Null services mean MessageBoxW and the system's folder dialog. The window is made hidden,
+    // Null services mean MessageBoxW, the system's folder dialog and Win32BackupDialog. The
+    // window is made hidden,
     // sized for the DPI of its monitor and centred on that monitor's work area. Throws
     // std::runtime_error (its text msg::kWindowNotMade, in UTF-8) when the window cannot be made.
     explicit MainWindow(FormEnvironment environment,
                         std::unique_ptr<MessageBoxService> messages = nullptr,
-                        std::unique_ptr<FolderDialogService> folders = nullptr);
+                        std::unique_ptr<FolderDialogService> folders = nullptr,
+                        std::unique_ptr<BackupDialogService> backups = nullptr);
     // A run still going is asked to stop and waited for; what it still wants to show is dropped.
     ~MainWindow() override;
     MainWindow(const MainWindow&) = delete;
@@ -89,6 +97,7 @@ class MainWindow : public FrontEnd {
     std::u16string folderText() const override;
     void setFolderText(const std::u16string& text) override;
     std::optional<std::u16string> selectFolder() override;
+    std::optional<std::size_t> chooseBackup(const std::vector<BackupRow>& rows) override;
 
   private:
     static LRESULT CALLBACK windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
@@ -115,6 +124,9 @@ class MainWindow : public FrontEnd {
     void onActivated();
     void onFolderButton();
     void onStartButton();
+    // The window's menu at `screen` (or under the window's top left corner for the keyboard's
+    // menu key): "バックアップから戻す…", disabled during a run.
+    void onContextMenu(POINT screen, bool fromKeyboard);
     void onClose();
 
     bool onWindowThread() const { return ::GetCurrentThreadId() == windowThread; }
@@ -125,6 +137,7 @@ class MainWindow : public FrontEnd {
 
     std::unique_ptr<MessageBoxService> messages;
     std::unique_ptr<FolderDialogService> folders;
+    std::unique_ptr<BackupDialogService> backups;
     const DWORD windowThread;
     int currentDpi = kDesignDpi;
 

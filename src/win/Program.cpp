@@ -4,9 +4,11 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 
 #include "db/Messages.h"
+#include "shell/BackupList.h"
 #include "shell/MainForm.h"
 #include "shell/Settings.h"
 #include "win/Dialogs.h"
@@ -34,6 +36,25 @@ bool showSample(MainWindow& window, const std::wstring& rectFile) {
     return static_cast<bool>(out);
 }
 
+// The list of backups of the window's menu, with sample rows, at the top left corner of the
+// screen, and where it is (frame and caption included) for the documentation's picture.
+bool showSampleRestore(MainWindow& window, std::optional<ShownBackupDialog>& dialog,
+                       const std::wstring& rectFile) {
+    dialog.emplace(window.handle(), sampleBackupRows(kDefaultInstallFolder));
+    if (dialog->handle() == nullptr) {
+        return false;
+    }
+    ::SetWindowPos(dialog->handle(), HWND_TOP, 0, 0, 0, 0, SWP_NOSIZE);
+    ::ShowWindow(dialog->handle(), SW_SHOW);
+    ::UpdateWindow(dialog->handle());
+    RECT frame;
+    ::GetWindowRect(dialog->handle(), &frame);
+    std::ofstream out(std::filesystem::path(rectFile), std::ios::trunc);
+    out << frame.right - frame.left << 'x' << frame.bottom - frame.top << '+' << frame.left << '+'
+        << frame.top << '\n';
+    return static_cast<bool>(out);
+}
+
 }  // namespace
 
 int runWindowProgram(const std::vector<std::wstring>& arguments, int showCommand) noexcept {
@@ -43,8 +64,15 @@ int runWindowProgram(const std::vector<std::wstring>& arguments, int showCommand
         environment.settingsPath = settingsPathForProgram(runningProgramPath());
         MainWindow window(std::move(environment));
         window.onClosed = [] { ::PostQuitMessage(0); };
-        ::ShowWindow(window.handle(), showCommand);
-        ::UpdateWindow(window.handle());
+        std::optional<ShownBackupDialog> sampleDialog;
+        if (arguments.size() == 2 && arguments[0] == L"--screenshot-restore") {
+            if (!showSampleRestore(window, sampleDialog, arguments[1])) {
+                return 1;
+            }
+        } else {
+            ::ShowWindow(window.handle(), showCommand);
+            ::UpdateWindow(window.handle());
+        }
         if (arguments.size() == 2 && arguments[0] == L"--screenshot" &&
             !showSample(window, arguments[1])) {
             return 1;

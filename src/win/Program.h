@@ -2,6 +2,8 @@
 // loop. `--screenshot RECTFILE` shows the window with a sample folder, progress and status line
 // for the documentation's picture, and writes the place of its client area on the screen into
 // RECTFILE ("WxH+X+Y") once it is drawn; it then stays until it is closed.
+// `--screenshot-restore RECTFILE` does the same for the list of backups of the window's menu,
+// with sample rows, at the top left corner of the screen (its frame included).
 #pragma once
 
 #include <string>

@@ -11,6 +11,7 @@
 #include "TestSupport.h"
 #include "db/Messages.h"
 #include "run/RunMessages.h"
+#include "shell/BackupList.h"
 
 namespace dtg {
 namespace {
@@ -45,6 +46,17 @@ struct RefusalCase {
 void PrintTo(const RefusalCase& c, std::ostream* out) {
     *out << c.name;
 }
+
+// A restore that failed with SQLite's `code` (or, with `mismatch`, whose copy did not match).
+std::u16string restoreFailure(int32_t code, const std::string& error, bool mismatch) {
+    RunReport report;
+    report.interruptionCode = code;
+    report.interruptionError = error;
+    report.backupPath = u"/srv/site/quilm_sqlite_db/KSV_DTG_270105100000.DB";
+    return restoreFailedMessage(report, mismatch);
+}
+
+constexpr char16_t kChosenBackup[] = u"/srv/site/quilm_sqlite_db/KSV_DTG_261213140509.DB";
 
 BackupFailure backupFailure(BackupStep step, FileErrorKind kind) {
     return BackupFailure{step, kind, u"許可がありません", u"/srv/site/quilm_sqlite_db"};
@@ -140,7 +152,36 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"GuardRunning", msg::kGuardRunning, u"VORANDEプログラムを停止してください。"},
         RefusalCase{"DtgVanished", msg::kDtgFileNotFound, msg::kPickParentFolder},
         RefusalCase{"SpaceShort", spaceShortMessage(SpaceCheck{3000000000, 1000, 12, 8822000000}),
-                    u"空き容量を増やせます。"}),
+                    u"空き容量を増やせます。"},
+        RefusalCase{"RestoreBackupMissing",
+                    restoreSourceMessage(RestoreSourceFault::Missing, kChosenBackup, ""),
+                    msg::kAdvicePickOtherBackup},
+        RefusalCase{"RestoreKsvItself",
+                    restoreSourceMessage(RestoreSourceFault::IsKsv,
+                                         u"C:\\site\\quilm_sqlite_db\\KSV_DTG.DB", ""),
+                    msg::kAdvicePickOtherBackup},
+        RefusalCase{"RestoreBackupUnreadable",
+                    restoreSourceMessage(RestoreSourceFault::Unreadable, kChosenBackup,
+                                         "SQLITE_CANTOPEN[14]: unable to open database file"),
+                    msg::kAdviceNoReadPermission},
+        RefusalCase{"RestoreBackupDamaged",
+                    restoreSourceMessage(RestoreSourceFault::Damaged, kChosenBackup,
+                                         "SQLITE_NOTADB[26]: file is not a database"),
+                    msg::kAdvicePickOtherBackup},
+        RefusalCase{"RestoreFileOfAnotherSchema",
+                    restoreSourceMessage(RestoreSourceFault::Foreign, kChosenBackup,
+                                         "SQLITE_ERROR[1]: no such table: TBL_GROUP_INFO"),
+                    msg::kAdvicePickOtherBackup},
+        RefusalCase{"RestoreLockTimeOut",
+                    lockFailedMessage(5, "SQLITE_BUSY[5]: database is locked", true),
+                    msg::kAdviceInUse},
+        RefusalCase{"RestoreDiskFull",
+                    restoreFailure(13, "SQLITE_FULL[13]: database or disk is full", false),
+                    msg::kAdviceDiskFull},
+        RefusalCase{"RestoreOtherError", restoreFailure(1, "SQLITE_ERROR[1]: something odd", false),
+                    msg::kAdviceCheckFile},
+        RefusalCase{"RestoreDidNotMatch", restoreFailure(0, "", true), msg::kAdvicePickOtherBackup},
+        RefusalCase{"RestoreNoBackups", noBackupsMessage(u"/srv/site"), msg::kNoBackupsHint}),
     test::CaseName());
 
 // The advice of a folder the user may not write is two lines: both ways to mend it.
@@ -167,6 +208,24 @@ TEST(RefusalMessageTest, ShortSpaceSaysWhatIsNeededWhatIsFreeAndWhereRoomIs) {
               u"古いバックアップを別の場所に移すと、\r\n空き容量を増やせます。");
     EXPECT_EQ(linesOf(spaceShortMessage(SpaceCheck{10, 0, 0, 0})).size(), 6u)
         << "no line for backups where there are none";
+}
+
+// The texts of a restore that are not refusals fit on a line of a message box too, and the
+// list's explanation on a line of the dialog.
+TEST(RestoreMessageTest, LinesAreShortEnoughNotToWrap) {
+    RunReport report;
+    report.restoredFrom = kChosenBackup;
+    report.backupPath = u"/srv/site/quilm_sqlite_db/KSV_DTG_270105100000.DB";
+    BackupRow row;
+    row.name = u"KSV_DTG_261213140509_12.DB";
+    row.time = u"2026/12/13 14:05:09";
+    for (const std::u16string& text :
+         {restoredMessage(report, u""), restoreStoppedMessage(report), restoreQuestion(row),
+          std::u16string(msg::kRestoreListIntro), std::u16string(msg::kRestoreStopQuestion)}) {
+        for (const std::u16string& line : linesOf(text)) {
+            EXPECT_LE(columnsOf(line), 72u) << utf8(line);
+        }
+    }
 }
 
 // ---- the end of a run

@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -141,6 +142,111 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(HeldQuestionCase{"YesRollsBack", true, RunOutcome::Stopped},
                       HeldQuestionCase{"NoCommits", false, RunOutcome::Completed}),
     test::CaseName());
+
+// ---- a restore through the window's menu
+
+// A site whose KSV database holds one work and a few location rows, a backup of it, and one
+// more work written since.
+struct RestoreSite {
+    RestoreSite()
+        : folder(test::makeInstallFolder(dir.path(), "",
+                                         test::workRow(1, "old") + test::locationRows(20))) {
+        fs::copy_file(folder.ksv, folder.root / "quilm_sqlite_db" / "KSV_DTG_261213140509.DB");
+        test::execSql(folder.ksv, test::workRow(2, "new"));
+        before = test::fileBytes(folder.ksv);
+    }
+    std::string works() const {
+        return test::queryValue(folder.ksv, "SELECT group_concat(WORK_NAME) FROM TBL_WORK_INFO");
+    }
+    TempDir dir;
+    test::InstallFolder folder;
+    std::string before;
+};
+
+TEST(RunControllerTest, TheMenuListsAsksAndRestoresOnTheWorker) {
+    RestoreSite site;
+    Threaded t(site.dir.path());
+    t.view.queueBackupChoice(0);
+    t.view.queueAnswer(true);
+    t.controller.restoreMenuChosen();
+    t.controller.waitUntilIdle();
+
+    EXPECT_EQ(t.controller.lastReport().outcome, RunOutcome::Restored);
+    EXPECT_EQ(site.works(), "old");
+    ASSERT_EQ(t.view.listedBackups.size(), 1u);
+    EXPECT_EQ(t.view.listedBackups[0].name, u"KSV_DTG_261213140509.DB");
+    EXPECT_EQ(
+        t.view.questions(),
+        std::vector<std::u16string>{u"KSV_DTG.DBを次のバックアップの内容に戻します。\r\n"
+                                    u"KSV_DTG_261213140509.DB（2026/12/13 14:05:09）\r\n"
+                                    u"このバックアップより後に統合したデータは取り消されます。\r\n"
+                                    u"今のKSV_DTG.DBは、戻す前にバックアップとして残します。\r\n"
+                                    u"戻しますか？"});
+    // The front end hears of it as of a run: running, the status line, the message, the end.
+    const std::vector<RecordingView::Kind> all = kinds(t.view);
+    EXPECT_EQ(std::count(all.begin(), all.end(), RecordingView::Kind::Running), 2);
+    EXPECT_EQ(all.back(), RecordingView::Kind::Running);
+    ASSERT_EQ(t.view.messagesUtf8().size(), 1u);
+    EXPECT_TRUE(t.view.messagesUtf8()[0].starts_with("バックアップから戻しました。"));
+}
+
+TEST(RunControllerTest, TheMenuDoesNothingWhenTheUserDeclines) {
+    RestoreSite site;
+    Threaded t(site.dir.path());
+    t.view.queueBackupChoice(std::nullopt);  // the list cancelled
+    t.controller.restoreMenuChosen();
+    t.view.queueBackupChoice(0);
+    t.view.queueAnswer(false);  // いいえ to the question
+    t.controller.restoreMenuChosen();
+    t.controller.waitUntilIdle();
+
+    EXPECT_EQ(t.view.questions().size(), 1u);
+    EXPECT_TRUE(t.view.messages().empty());
+    EXPECT_EQ(test::fileBytes(site.folder.ksv), site.before);
+    const std::vector<RecordingView::Kind> all = kinds(t.view);
+    EXPECT_EQ(std::count(all.begin(), all.end(), RecordingView::Kind::Running), 0);
+
+    // No backup in the folder: said, with where it looked.
+    fs::remove(site.folder.root / "quilm_sqlite_db" / "KSV_DTG_261213140509.DB");
+    t.controller.restoreMenuChosen();
+    ASSERT_EQ(t.view.messages().size(), 1u);
+    EXPECT_EQ(t.view.messages()[0],
+              u"バックアップがありません。\r\nフォルダ：" +
+                  test::utf16((site.folder.root / "quilm_sqlite_db").string()) +
+                  u"\r\nバックアップは、統合を実行するたびに作成されます。");
+}
+
+TEST(RunControllerTest, StopDuringARestoreAsksOfTheRestoreAndLeavesKsvAsItWas) {
+    RestoreSite site;
+    Threaded t(site.dir.path());
+    std::atomic<int> asked{0};
+    std::atomic<bool> held{false};
+    t.view.onCall = [&](const RecordingView::Call& call) {
+        if (call.kind == RecordingView::Kind::Question) {
+            ++asked;
+        }
+        // The copy goes on only once the user has been asked to stop it.
+        if (call.kind == RecordingView::Kind::Event &&
+            call.event.kind == RunEvent::Kind::RestoreCopying && !held.exchange(true)) {
+            EXPECT_TRUE(waitFor([&] { return asked.load() >= 2; }));
+        }
+    };
+    t.view.queueBackupChoice(0);
+    t.view.queueAnswer(true);  // restore
+    t.view.queueAnswer(true);  // stop
+    t.controller.restoreMenuChosen();
+    ASSERT_TRUE(waitFor([&] { return t.controller.running(); }));
+    t.later();
+    t.controller.startClicked();  // 中止
+    t.controller.waitUntilIdle();
+
+    EXPECT_EQ(t.controller.lastReport().outcome, RunOutcome::Stopped);
+    ASSERT_EQ(t.view.questions().size(), 2u);
+    EXPECT_EQ(t.view.questions()[1], u"バックアップから戻す処理を中止しますか？");
+    EXPECT_EQ(test::fileBytes(site.folder.ksv), site.before);
+    ASSERT_EQ(t.view.messagesUtf8().size(), 1u);
+    EXPECT_TRUE(t.view.messagesUtf8()[0].starts_with("バックアップから戻す処理を中止しました。"));
+}
 
 // ---- presses of Start and closing the window
 
@@ -374,6 +480,13 @@ INSTANTIATE_TEST_SUITE_P(
                  u"グループ (1/10)　10 / 10 行　全体 10%　経過 0:05",
                  10,
                  10},
+        LineCase{"ARestoreCopying",
+                 {{0s, event(RunEvent::Kind::RestoreChecking)},
+                  {2s, event(RunEvent::Kind::RestoreCopying, std::nullopt, 450, 1000)}},
+                 3s,
+                 u"バックアップから戻しています　45%　経過 0:03",
+                 1000,
+                 450},
         LineCase{"TheCommit",
                  {{0s, counts(0, 5)},
                   {1s, event(RunEvent::Kind::TableEnded, TableId::Location, 5, 5)},

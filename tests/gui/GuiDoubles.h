@@ -98,6 +98,22 @@ class QueuedFolderDialog : public FolderDialogService {
     std::function<void()> onOpen;
 };
 
+// Answers from a queue (nothing queued: cancel) and keeps the rows it was shown.
+class QueuedBackupDialog : public BackupDialogService {
+  public:
+    std::optional<std::size_t> chooseBackup(QWidget*, const std::vector<BackupRow>& rows) override {
+        shown.push_back(rows);
+        if (answers.empty()) {
+            return std::nullopt;
+        }
+        const std::optional<std::size_t> answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
+    std::deque<std::optional<std::size_t>> answers;
+    std::vector<std::vector<BackupRow>> shown;
+};
+
 // A window whose settings file is <temp>/dtg-integrate.INI (absent until written) and whose
 // default folder is <temp>/default (absent until created). With `realFolderDialog` the window
 // keeps its Qt folder dialog and `dialog` stays null.
@@ -107,6 +123,7 @@ struct WindowFixture {
     std::filesystem::path defaultFolder = temp.path() / "default";
     RecordingMessageBoxes* boxes = nullptr;
     QueuedFolderDialog* dialog = nullptr;
+    QueuedBackupDialog* backups = nullptr;
     std::unique_ptr<MainWindow> window;
 
     explicit WindowFixture(bool realFolderDialog = false) {
@@ -115,10 +132,13 @@ struct WindowFixture {
         environment.defaultInstallFolder = utf16(defaultFolder.string());
         auto boxesOwned = std::make_unique<RecordingMessageBoxes>();
         auto dialogOwned = std::make_unique<QueuedFolderDialog>();
+        auto backupsOwned = std::make_unique<QueuedBackupDialog>();
         boxes = boxesOwned.get();
         dialog = realFolderDialog ? nullptr : dialogOwned.get();
+        backups = backupsOwned.get();
         window = std::make_unique<MainWindow>(std::move(environment), std::move(boxesOwned),
-                                              realFolderDialog ? nullptr : std::move(dialogOwned));
+                                              realFolderDialog ? nullptr : std::move(dialogOwned),
+                                              std::move(backupsOwned));
     }
 
     void writeSettings(const std::string& text) const {

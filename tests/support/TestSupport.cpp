@@ -166,8 +166,16 @@ void RecordingView::runningChanged(bool running) {
 }
 
 bool RecordingView::askStop(const std::u16string& text) {
+    return askYesNo(Question::Stop, text);
+}
+
+bool RecordingView::askRestore(const std::u16string& text) {
+    return askYesNo(Question::Restore, text);
+}
+
+bool RecordingView::askYesNo(Question question, const std::u16string& text) {
     Call call{Kind::Question, text, 0};
-    call.question = Question::Stop;
+    call.question = question;
     record(std::move(call));
     const std::lock_guard<std::mutex> lock(mutex);
     if (answers.empty()) {
@@ -234,6 +242,21 @@ std::optional<std::u16string> RecordingView::selectFolder() {
     auto answer = folderAnswers.front();
     folderAnswers.pop_front();
     return answer;
+}
+
+std::optional<std::size_t> RecordingView::chooseBackup(const std::vector<BackupRow>& rows) {
+    std::u16string names;
+    for (const BackupRow& row : rows) {
+        names += (names.empty() ? u"" : u"\n") + row.name;
+    }
+    listedBackups = rows;
+    record({Kind::Backups, names, 0});
+    if (backupChoices.empty()) {
+        return std::nullopt;
+    }
+    const std::optional<std::size_t> index = backupChoices.front();
+    backupChoices.pop_front();
+    return index;
 }
 
 std::vector<std::u16string> RecordingView::messages() const {

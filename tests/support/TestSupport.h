@@ -77,7 +77,7 @@ std::string outcomeLines(const std::string& message);
 std::vector<std::string> outcomeLines(const std::vector<std::string>& messages);
 
 // The questions a run asks, as a recording names them.
-enum class Question { Stop, Duplicates };
+enum class Question { Stop, Duplicates, Restore };
 
 // A front end that records every call, in order, and answers the questions and the folder
 // dialog from queues. Safe from the run's threads; read `calls` once the run has ended.
@@ -92,6 +92,7 @@ class RecordingView : public FrontEnd {
         Question,
         Event,    // a run event: `event`
         Running,  // runningChanged: `value` 1 or 0
+        Backups,  // the list of backups: the rows' file names, one per line
     };
     struct Call {
         Kind kind;
@@ -106,6 +107,7 @@ class RecordingView : public FrontEnd {
     // queued.
     bool askStop(const std::u16string& text) override;
     DuplicateAnswer askDuplicates(const std::u16string& text) override;
+    bool askRestore(const std::u16string& text) override;
     void showProgress(const ProgressLine& line) override;
     void runEvent(const RunEvent& event) override;
     void runningChanged(bool running) override;
@@ -118,6 +120,11 @@ class RecordingView : public FrontEnd {
     std::u16string folderText() const override { return folder; }
     void setFolderText(const std::u16string& text) override;
     std::optional<std::u16string> selectFolder() override;
+    // Records the list; answers from the queue, cancel when nothing is queued.
+    std::optional<std::size_t> chooseBackup(const std::vector<BackupRow>& rows) override;
+    void queueBackupChoice(std::optional<std::size_t> index) { backupChoices.push_back(index); }
+    // The rows of the last list shown.
+    std::vector<BackupRow> listedBackups;
 
     // Sets the folder text without recording a call (the state before the test acts).
     void presetFolder(const std::u16string& text) { folder = text; }
@@ -141,6 +148,8 @@ class RecordingView : public FrontEnd {
 
   private:
     void record(Call call);
+    // A yes/no question recorded as `question`, answered from `answers` (いいえ when none is left).
+    bool askYesNo(Question question, const std::u16string& text);
 
     mutable std::mutex mutex;
     std::u16string folder;
@@ -148,6 +157,7 @@ class RecordingView : public FrontEnd {
     std::deque<std::optional<std::u16string>> folderAnswers;
     std::deque<bool> answers;
     std::deque<DuplicateAnswer> duplicateAnswers;
+    std::deque<std::optional<std::size_t>> backupChoices;
 };
 
 // Hands a run's events to a recording view, for tests that drive a part of a run alone.

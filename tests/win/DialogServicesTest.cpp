@@ -1,9 +1,11 @@
-// The real MessageBoxW and folder dialog behind the window's services, driven as a user would:
-// a timer of the test's thread finds the open dialog inside its modal loop, reads it and answers
-// it. And the guard that keeps exceptions out of the message loop.
+// The real MessageBoxW, folder dialog and list of backups behind the window's services, driven as a
+// user would: a timer of the test's thread finds the open dialog inside its modal loop, reads it
+// and answers it. And the guard that keeps exceptions out of the message loop.
 #include <gtest/gtest.h>
 
 #include <windows.h>
+
+#include <commctrl.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -304,6 +306,78 @@ TEST(RealFolderDialog, PickSurvivesTheActivationThatFollowsTheDialog) {
     processEvents();
     activate(*f.window);
     EXPECT_EQ(f.window->folderText(), chosen.u16string());
+}
+
+// The text of a cell of a list view of this process.
+std::u16string cellOf(HWND list, int row, int column) {
+    wchar_t text[256] = {};
+    LVITEMW item{};
+    item.iSubItem = column;
+    item.pszText = text;
+    item.cchTextMax = 256;
+    ::SendMessageW(list, LVM_GETITEMTEXTW, static_cast<WPARAM>(row),
+                   reinterpret_cast<LPARAM>(&item));
+    return fromWide(text);
+}
+
+std::u16string columnTitleOf(HWND list, int column) {
+    wchar_t text[256] = {};
+    LVCOLUMNW header{};
+    header.mask = LVCF_TEXT;
+    header.pszText = text;
+    header.cchTextMax = 256;
+    ::SendMessageW(list, LVM_GETCOLUMNW, static_cast<WPARAM>(column),
+                   reinterpret_cast<LPARAM>(&header));
+    return fromWide(text);
+}
+
+TEST(RealBackupDialog, ShowsTheRowsAndAnswersTheChosenOneOrNothing) {
+    WindowFixture f;
+    const std::vector<BackupRow> rows = sampleBackupRows(u"C:\\site");
+    std::u16string title;
+    std::vector<std::u16string> headers;
+    std::vector<std::u16string> firstRow;
+    int count = 0;
+    int selected = -1;
+    HWND owner = nullptr;
+    std::optional<std::size_t> answer;
+    {
+        WhenDialogOpens act([&](HWND dialog) {
+            title = textOf(dialog);
+            owner = ::GetWindow(dialog, GW_OWNER);
+            const HWND list = ::GetDlgItem(dialog, Win32BackupDialog::kBackupList);
+            count = static_cast<int>(::SendMessageW(list, LVM_GETITEMCOUNT, 0, 0));
+            selected = static_cast<int>(
+                ::SendMessageW(list, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED));
+            for (int column = 0; column < 3; ++column) {
+                headers.push_back(columnTitleOf(list, column));
+                firstRow.push_back(cellOf(list, 0, column));
+            }
+            LVITEMW choose{};
+            choose.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+            choose.state = LVIS_SELECTED | LVIS_FOCUSED;
+            ::SendMessageW(list, LVM_SETITEMSTATE, 2, reinterpret_cast<LPARAM>(&choose));
+            EXPECT_EQ(textOf(::GetDlgItem(dialog, IDOK)), u"戻す");
+            EXPECT_EQ(textOf(::GetDlgItem(dialog, IDCANCEL)), u"キャンセル");
+            click(::GetDlgItem(dialog, IDOK));
+        });
+        answer = Win32BackupDialog().chooseBackup(f.hwnd(), rows);
+    }
+    EXPECT_EQ(answer, std::optional<std::size_t>(2));
+    EXPECT_EQ(title, u"バックアップから戻す");
+    EXPECT_EQ(owner, f.hwnd());
+    EXPECT_EQ(count, static_cast<int>(rows.size()));
+    EXPECT_EQ(selected, 0) << "the newest is chosen";
+    EXPECT_EQ(headers,
+              (std::vector<std::u16string>{u"作成日時", u"サイズ", u"その統合で書き込んだデータ"}));
+    EXPECT_EQ(firstRow,
+              (std::vector<std::u16string>{u"2026/12/13 14:05:09", u"1.6 GB",
+                                           u"作業 24件、位置情報 1,000,000行、合計 1,297,385行"}));
+    {
+        WhenDialogOpens act([](HWND dialog) { click(::GetDlgItem(dialog, IDCANCEL)); });
+        answer = Win32BackupDialog().chooseBackup(f.hwnd(), rows);
+    }
+    EXPECT_EQ(answer, std::nullopt);
 }
 
 TEST(RunGuarded, ShowsAnEscapedExceptionAsAnError) {

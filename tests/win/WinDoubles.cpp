@@ -13,11 +13,13 @@ WindowFixture::WindowFixture(Options options) {
     environment.defaultInstallFolder = defaultFolder.u16string();
     auto boxesOwned = std::make_unique<RecordingMessageBoxes>();
     auto dialogOwned = std::make_unique<QueuedFolderDialog>();
+    auto backupsOwned = std::make_unique<QueuedBackupDialog>();
     boxes = boxesOwned.get();
     dialog = options.realFolderDialog ? nullptr : dialogOwned.get();
-    window =
-        std::make_unique<MainWindow>(std::move(environment), std::move(boxesOwned),
-                                     options.realFolderDialog ? nullptr : std::move(dialogOwned));
+    backups = backupsOwned.get();
+    window = std::make_unique<MainWindow>(
+        std::move(environment), std::move(boxesOwned),
+        options.realFolderDialog ? nullptr : std::move(dialogOwned), std::move(backupsOwned));
     if (options.shown) {
         show();
     }

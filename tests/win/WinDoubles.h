@@ -125,6 +125,23 @@ class QueuedFolderDialog : public FolderDialogService {
     std::function<void()> onOpen;
 };
 
+// Answers from a queue (nothing queued: cancel) and keeps the rows it was shown.
+class QueuedBackupDialog : public BackupDialogService {
+  public:
+    std::optional<std::size_t> chooseBackup(HWND, const std::vector<BackupRow>& rows) override {
+        shown.push_back(rows);
+        if (answers.empty()) {
+            return std::nullopt;
+        }
+        const std::optional<std::size_t> answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
+
+    std::deque<std::optional<std::size_t>> answers;
+    std::vector<std::vector<BackupRow>> shown;
+};
+
 // A window whose settings file is <temp>\dtg-integrate.INI (absent until written) and whose
 // default folder is <temp>\default (absent until created). The window is shown (and so
 // activated) unless `shown` is false, as the user meets it: a click on a hidden window would
@@ -136,6 +153,7 @@ struct WindowFixture {
     std::filesystem::path defaultFolder = temp.path() / "default";
     RecordingMessageBoxes* boxes = nullptr;
     QueuedFolderDialog* dialog = nullptr;
+    QueuedBackupDialog* backups = nullptr;
     std::unique_ptr<MainWindow> window;
 
     struct Options {
