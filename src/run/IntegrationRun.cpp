@@ -433,16 +433,7 @@ std::vector<std::u16string> IntegrationRun::close() {
     }
     closeSide(messages, ksv, "KSV");
     if (!committed && !ksvPath.empty()) {
-        // A connection whose write failed leaves its journal for the next one to play back:
-        // the next one is opened now, and its first read does that.
-        try {
-            Database again;
-            again.open(ksvPath);
-            again.queryText("SELECT count(*) FROM sqlite_master;");
-            again.close();
-        } catch (const SqliteException&) {
-            // Any later connection still plays the journal back before it reads.
-        }
+        playBackJournal(ksvPath);
     }
     return messages;
 }

@@ -90,4 +90,14 @@ std::optional<LockFailure> lockKsvDatabase(Database& ksv, std::optional<Transact
     return failure;
 }
 
+void playBackJournal(const std::string& path) noexcept {
+    try {
+        Database again;
+        again.open(path);
+        again.queryText("SELECT count(*) FROM sqlite_master;");
+        again.close();
+    } catch (...) {
+    }
+}
+
 }  // namespace dtg

@@ -40,4 +40,9 @@ std::optional<LockFailure> lockKsvDatabase(Database& ksv, std::optional<Transact
                                            const std::u16string& path, int32_t busyTimeoutMs,
                                            RunStatus& status, LockHold hold);
 
+// After a connection of `path` (UTF-8) failed to write: a journal it left is played back now by
+// a connection of its own, whose first read does that, rather than by whichever program opens
+// the file next. Any later connection would still play it back. Never throws.
+void playBackJournal(const std::string& path) noexcept;
+
 }  // namespace dtg

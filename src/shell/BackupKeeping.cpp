@@ -1,67 +1,31 @@
 #include "shell/BackupKeeping.h"
 
 #include <algorithm>
-#include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <system_error>
+#include <tuple>
 #include <utility>
 
 #include "shell/BackupFiles.h"
+#include "shell/BackupList.h"
 
 namespace dtg {
 
 namespace {
 
-constexpr std::string_view kPrefix = "KSV_DTG_";
-constexpr std::string_view kSuffix = ".DB";
-constexpr std::size_t kStampDigits = 12;
-
-bool allDigits(std::string_view text) {
-    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
-        return std::isdigit(static_cast<unsigned char>(c)) != 0;
-    });
-}
-
 std::filesystem::path pathOfUtf8(const std::string& path) {
     return std::filesystem::path(std::u8string(path.begin(), path.end()));
 }
 
-// The order of a backup name: its stamp, then its number (1 without one).
-std::pair<std::string, long long> orderOf(std::string_view name) {
-    const std::string_view rest =
-        name.substr(kPrefix.size(), name.size() - kPrefix.size() - kSuffix.size());
-    const std::string stamp(rest.substr(0, kStampDigits));
-    const long long number =
-        rest.size() > kStampDigits ? std::stoll(std::string(rest.substr(kStampDigits + 1))) : 1;
-    return {stamp, number};
-}
-
 }  // namespace
-
-bool isBackupName(std::string_view name) {
-    if (!name.starts_with(kPrefix) || !name.ends_with(kSuffix) ||
-        name.size() < kPrefix.size() + kStampDigits + kSuffix.size()) {
-        return false;
-    }
-    const std::string_view rest =
-        name.substr(kPrefix.size(), name.size() - kPrefix.size() - kSuffix.size());
-    if (!allDigits(rest.substr(0, kStampDigits))) {
-        return false;
-    }
-    if (rest.size() == kStampDigits) {
-        return true;
-    }
-    // "_2", "_3", …: a later backup in the same second. Twelve digits at most, so it parses.
-    const std::string_view number = rest.substr(kStampDigits);
-    return number.size() >= 2 && number.size() <= 13 && number[0] == '_' &&
-           allDigits(number.substr(1));
-}
 
 std::vector<StoredBackup> storedBackups(const std::string& databaseFolder) {
     std::vector<StoredBackup> backups;
     for (const std::string& name : folderEntries(databaseFolder)) {
-        if (!isBackupName(name)) {
+        const std::optional<BackupName> parsed = parseBackupName(name);
+        if (!parsed) {
             continue;
         }
         std::error_code error;
@@ -70,10 +34,11 @@ std::vector<StoredBackup> storedBackups(const std::string& databaseFolder) {
             continue;
         }
         const auto bytes = std::filesystem::file_size(path, error);
-        backups.push_back({name, error ? 0 : static_cast<int64_t>(bytes)});
+        backups.push_back(
+            {name, error ? 0 : static_cast<int64_t>(bytes), parsed->stamp, parsed->number});
     }
     std::sort(backups.begin(), backups.end(), [](const StoredBackup& a, const StoredBackup& b) {
-        return orderOf(a.name) > orderOf(b.name);
+        return std::tie(a.stamp, a.number) > std::tie(b.stamp, b.number);
     });
     return backups;
 }

@@ -11,14 +11,13 @@
 
 namespace dtg {
 
-// A file of the backup name's form in a database folder.
+// A file of the backup name's form (parseBackupName, shell/BackupList.h) in a database folder.
 struct StoredBackup {
     std::string name;  // "KSV_DTG_240315140709.DB", or "KSV_DTG_240315140709_2.DB"
     int64_t bytes = 0;
+    std::string stamp;  // "240315140709"
+    int number = 1;     // 2 for "_2", …
 };
-
-// True for "KSV_DTG_" + twelve digits + (optionally "_" and a number) + ".DB".
-bool isBackupName(std::string_view name);
 
 // The backups of `databaseFolder`, newest first: by the time in their names, and within one
 // second by their number.
