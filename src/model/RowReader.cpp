@@ -1,5 +1,6 @@
 #include "model/RowReader.h"
 
+#include <algorithm>
 #include <atomic>
 #include <charconv>
 #include <climits>
@@ -110,12 +111,61 @@ std::string nextRowOrderName() {
 
 }  // namespace
 
+namespace {
+
+// Whether the table's rows have keys of their own to sort and find them again by.
+bool hasRowKeys(Database& db, const TableSpec& table) {
+    Statement query = db.prepare(rowKeysSql(table));
+    return query.step() && query.columnInteger(0) == 1;
+}
+
+int64_t countRows(Database& db, const TableSpec& table) {
+    Statement query = db.prepare(countSql(table));
+    return query.step() ? query.columnInteger(0) : 0;
+}
+
+// SQLite's own check of the table's pages, its first finding without the line that names the
+// database; empty when it finds nothing or cannot run. Reads the whole table once, and is
+// only called when a read has already found the file damaged.
+std::string checkTable(Database& db, const TableSpec& table) noexcept {
+    try {
+        Statement check = db.prepare("PRAGMA quick_check(" + std::string(table.name) + ")");
+        if (!check.step()) {
+            return {};
+        }
+        const char* text = check.columnText(0);
+        std::string words = text != nullptr ? text : "";
+        if (words == "ok") {
+            return {};
+        }
+        // "*** in database main ***\nOn tree page 2 cell 3: Rowid 90 out of order"
+        if (words.rfind("***", 0) == 0) {
+            const std::size_t line = words.find('\n');
+            words = line == std::string::npos ? std::string() : words.substr(line + 1);
+        }
+        std::replace(words.begin(), words.end(), '\n', ' ');
+        return words;
+    } catch (...) {
+        return {};
+    }
+}
+
+}  // namespace
+
 RowOrder::RowOrder(Database& db_, const TableSpec& table) : db(db_), tableName(nextRowOrderName()) {
     db.execute(("SAVEPOINT " + tableName + ";").c_str());
     try {
-        db.execute(("CREATE TEMP TABLE " + tableName + "(key INTEGER);").c_str());
-        db.execute(rowOrderSql(table, tableName).c_str());
-        count = db.changes();
+        if (hasRowKeys(db, table)) {
+            db.execute(("CREATE TEMP TABLE " + tableName + "(key INTEGER);").c_str());
+            keysTable = true;
+            db.execute(rowOrderSql(table, tableName).c_str());
+            count = db.changes();
+            selectSql = orderedRowsSql(table, tableName);
+        } else {
+            // Rows without keys of their own: read whole, sorted by their SELECT.
+            count = countRows(db, table);
+            selectSql = plainSelectSql(table);
+        }
     } catch (...) {
         undo();
         throw;
@@ -123,12 +173,14 @@ RowOrder::RowOrder(Database& db_, const TableSpec& table) : db(db_), tableName(n
 }
 
 RowOrder::~RowOrder() {
-    try {
-        db.execute(("DROP TABLE temp." + tableName + ";").c_str());
-    } catch (...) {
-        // Still there (a statement still reads it): rolling back to the savepoint takes it.
-        undo();
-        return;
+    if (keysTable) {
+        try {
+            db.execute(("DROP TABLE temp." + tableName + ";").c_str());
+        } catch (...) {
+            // Still there (a statement still reads it): rolling back to the savepoint takes it.
+            undo();
+            return;
+        }
     }
     try {
         db.execute(("RELEASE " + tableName + ";").c_str());
@@ -143,15 +195,41 @@ void RowOrder::undo() noexcept {
     }
 }
 
-TableCursor::TableCursor(Database& db, const TableSpec& table_, ReadStats& stats_)
-    : stats(&stats_), table(table_) {
+TableCursor::TableCursor(Database& db_, const TableSpec& table_, ReadStats& stats_)
+    : stats(&stats_), db(db_), table(table_) {
     try {
         order.emplace(db, table);
-        select = db.prepare(orderedRowsSql(table, order->name()));
+        select = db.prepare(order->select());
         onRow = select.step();
     } catch (...) {
         rethrowReadFailure(stats);
     }
+    counted();
+}
+
+void TableCursor::counted() {
+    if (onRow) {
+        ++found;
+        return;
+    }
+    if (found >= order->rows()) {
+        return;
+    }
+    // The count saw rows that the read did not give: with sorted keys, keys whose rows were not
+    // found again by them. Only a damaged file does that, and the rows would be lost silently.
+    const int64_t missing = order->rows() - found;
+    stats->rowsMissing = missing;
+    stats->damage = checkTable(db, table);
+    std::string detail = std::string(table.name) + ": " + std::to_string(missing) +
+                         msg::kRowsNotFoundOf + std::to_string(order->rows()) +
+                         msg::kRowsNotFoundEnd;
+    if (!stats->damage.empty()) {
+        detail += " (" + stats->damage + ")";
+    }
+    stats->stoppedEarly = true;
+    const SqliteException damaged(kSqliteCorrupt, detail);
+    stats->stopReason = damaged.what();
+    throw damaged;
 }
 
 bool TableCursor::findColumns() {
@@ -173,6 +251,7 @@ void TableCursor::next() {
     } catch (...) {
         rethrowReadFailure(stats);
     }
+    counted();
 }
 
 void TableCursor::stopHere() noexcept {

@@ -178,25 +178,37 @@ std::optional<int64_t> queryInteger(Database& db, const std::string& sql) {
 
 std::optional<std::u16string> IntegrationRun::keyOutOfRange() {
     constexpr int64_t kTop = 2147483647;
-    // Every DTG row is counted as a row that may get a new key: a bound, since reused groups,
-    // drivers and cars get none.
-    const auto count = [this](TableId id) {
+    SmallTables& tables = reconciled();
+    const auto newRows = []<class Reconciler>(const std::optional<Reconciler>& reconciler) {
+        int64_t rows = 0;
+        if (reconciler) {
+            for (const QueuedRow& entry : reconciler->queue()) {
+                rows += entry.insert ? 1 : 0;
+            }
+        }
+        return rows;
+    };
+    // Every work and every fuel row read gets a key of its own.
+    const auto dtgRows = [this](TableId id) {
         return queryInteger(dtg, countSql(tableSpec(id))).value_or(0);
     };
-    for (const TableId id :
-         {TableId::Group, TableId::Driver, TableId::Car, TableId::Work, TableId::Fuel}) {
-        const int64_t rows = count(id);
-        const std::optional<int64_t> first =
-            queryInteger(ksv, std::string("SELECT IFNULL(MAX(SEQ), 0)+1 FROM ") + tableName(id));
-        if (rows > 0 && first && (*first < 1 || *first + rows - 1 > kTop)) {
+    const std::pair<TableId, std::pair<const NextKeyValue*, int64_t>> given[] = {
+        {TableId::Group, {&tables.groupSeq, newRows(tables.groups)}},
+        {TableId::Driver, {&tables.driverSeq, newRows(tables.drivers)}},
+        {TableId::Car, {&tables.carSeq, newRows(tables.cars)}},
+        {TableId::Work, {&tables.workSeq, dtgRows(TableId::Work)}},
+        {TableId::Fuel, {&tables.fuelSeq, dtgRows(TableId::Fuel)}},
+    };
+    for (const auto& [id, keys] : given) {
+        const auto& [first, rows] = keys;
+        // A next key that could not be read: the run stops where it needs it, with its error.
+        if (rows > 0 && !first->failure && (first->value < 1 || first->value > kTop - (rows - 1))) {
             return fromUtf8(std::string(tableName(id)) + ".SEQ");
         }
     }
-    // New top-level groups are laid kThreadGap apart above the highest stored thread.
-    const int64_t groups = count(TableId::Group);
-    const std::optional<int64_t> firstThread =
-        queryInteger(ksv, "SELECT IFNULL(MAX(G_THREAD), 0) FROM TBL_GROUP_INFO");
-    if (groups > 0 && firstThread && *firstThread + int64_t{kThreadGap} * groups > kTop) {
+    // New groups as reconciliation placed them: new top-level groups kThreadGap apart above the
+    // highest stored thread, the groups of a block below their head.
+    if (tables.groups && tables.groups->highestThread().value_or(0) > kTop) {
         return u"TBL_GROUP_INFO.G_THREAD";
     }
     return std::nullopt;
@@ -246,11 +258,12 @@ std::array<int64_t, kTableCount> IntegrationRun::estimatedRowCounts() {
     return counts;
 }
 
-struct IntegrationRun::SmallTables {
-    std::optional<GroupReconciler> groups;
-    std::optional<DriverCarReconciler> drivers;
-    std::optional<DriverCarReconciler> cars;
-};
+int64_t IntegrationRun::NextKeyValue::get() const {
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
+    return value;
+}
 
 void IntegrationRun::reconcileSmallTables(SmallTables& into) {
     // Load, in this order; a read that throws ends the run.
@@ -270,37 +283,69 @@ void IntegrationRun::reconcileSmallTables(SmallTables& into) {
     std::vector<Row> ksvCars =
         readRows(ksv, tableSpec(TableId::Car), report.ksvTable(KsvTableId::Car));
 
-    const int32_t nextGroupSeq = queryNextKey(ksv, NextKey::GroupSeq);
-    const int32_t nextGroupThread = queryNextKey(ksv, NextKey::GroupThread);
-    const int32_t nextDriverSeq = queryNextKey(ksv, NextKey::DriverSeq);
-    const int32_t nextCarSeq = queryNextKey(ksv, NextKey::CarSeq);
-
     // All three are reconciled before any is written: reconciling reads only the rows loaded
     // above and, for a new group's thread, the groups stored before the run.
     report.currentTable = TableId::Group;
-    into.groups.emplace(ksv, std::move(ksvGroups), nextGroupSeq, nextGroupThread);
+    const int32_t groupSeq = into.groupSeq.take();
+    into.groups.emplace(ksv, std::move(ksvGroups), groupSeq, into.groupThread.get());
     reconcileAll(dtgGroups, *into.groups, report.table(TableId::Group));
     report.currentTable = TableId::Driver;
-    into.drivers.emplace(TableId::Driver, std::move(ksvDrivers), nextDriverSeq, nullptr);
+    into.drivers.emplace(TableId::Driver, std::move(ksvDrivers), into.driverSeq.take(), nullptr);
     reconcileAll(dtgDrivers, *into.drivers, report.table(TableId::Driver));
     report.currentTable = TableId::Car;
-    into.cars.emplace(TableId::Car, std::move(ksvCars), nextCarSeq, &*into.groups);
+    into.cars.emplace(TableId::Car, std::move(ksvCars), into.carSeq.take(), &*into.groups);
     reconcileAll(dtgCars, *into.cars, report.table(TableId::Car));
+}
+
+IntegrationRun::SmallTables& IntegrationRun::reconciled() {
+    if (small) {
+        return *small;
+    }
+    small.emplace();
+    // The next keys of the whole run, read once.
+    const std::pair<NextKeyValue*, NextKey> keys[] = {
+        {&small->groupSeq, NextKey::GroupSeq},   {&small->groupThread, NextKey::GroupThread},
+        {&small->driverSeq, NextKey::DriverSeq}, {&small->carSeq, NextKey::CarSeq},
+        {&small->workSeq, NextKey::WorkSeq},     {&small->fuelSeq, NextKey::FuelSeq},
+    };
+    for (const auto& [into, key] : keys) {
+        try {
+            into->value = queryNextKey(ksv, key);
+        } catch (...) {
+            into->failure = std::current_exception();
+        }
+    }
+    try {
+        reconcileSmallTables(*small);
+    } catch (...) {
+        small->failure = std::current_exception();
+        small->failedAt = report.currentTable;
+    }
+    report.currentTable.reset();
+    return *small;
+}
+
+IntegrationRun::SmallTables& IntegrationRun::reconciledOrThrow() {
+    SmallTables& tables = reconciled();
+    if (tables.failure) {
+        report.currentTable = tables.failedAt;
+        std::rethrow_exception(tables.failure);
+    }
+    return tables;
 }
 
 void IntegrationRun::countRowsToWrite() {
     try {
-        SmallTables small;
-        reconcileSmallTables(small);
+        const SmallTables& tables = reconciledOrThrow();
         const auto count = [this](TableId id, const std::vector<QueuedRow>& queue) {
             TableReport& table = report.table(id);
             for (const QueuedRow& entry : queue) {
                 ++(entry.insert ? table.toWrite : table.reused);
             }
         };
-        count(TableId::Group, small.groups->queue());
-        count(TableId::Driver, small.drivers->queue());
-        count(TableId::Car, small.cars->queue());
+        count(TableId::Group, tables.groups->queue());
+        count(TableId::Driver, tables.drivers->queue());
+        count(TableId::Car, tables.cars->queue());
     } catch (const SqliteException&) {
         // The run would stop at this table with its own error; the dry run counts what it can.
     }
@@ -365,17 +410,17 @@ void IntegrationRun::integrate() {
     // Every table's rows up front, so that the user sees the share of the whole run.
     status.rowCounts(estimatedRowCounts());
 
-    // Phases 1 to 3: reconcile, then insert the queued rows marked for insertion.
-    SmallTables small;
-    reconcileSmallTables(small);
+    // Phases 1 to 3: reconciled (before the backup, for the key check), then the queued rows
+    // marked for insertion inserted.
+    SmallTables& tables = reconciledOrThrow();
     report.currentTable = TableId::Group;
-    writeQueue(ksv, tableSpec(TableId::Group), small.groups->queue(), report.table(TableId::Group),
+    writeQueue(ksv, tableSpec(TableId::Group), tables.groups->queue(), report.table(TableId::Group),
                status);
     report.currentTable = TableId::Driver;
-    writeQueue(ksv, tableSpec(TableId::Driver), small.drivers->queue(),
+    writeQueue(ksv, tableSpec(TableId::Driver), tables.drivers->queue(),
                report.table(TableId::Driver), status);
     report.currentTable = TableId::Car;
-    writeQueue(ksv, tableSpec(TableId::Car), small.cars->queue(), report.table(TableId::Car),
+    writeQueue(ksv, tableSpec(TableId::Car), tables.cars->queue(), report.table(TableId::Car),
                status);
 
     // Phases 4 to 10: each table streamed from the DTG database into the KSV database. Works
@@ -385,14 +430,14 @@ void IntegrationRun::integrate() {
         streamTable(dtg, ksv, tableSpec(id), keys, report.table(id), status);
     };
     report.currentTable = TableId::Work;
-    WorkKeys works(queryNextKey(ksv, NextKey::WorkSeq));
+    WorkKeys works(tables.workSeq.take());
     stream(TableId::Work, RowKeys{[&works](int32_t seq) { return works.assign(seq); }, nullptr});
     const RowKeys workReferences{nullptr, &works};
     stream(TableId::DriveFile, workReferences);
     stream(TableId::EcoLocation, workReferences);
     stream(TableId::Event, workReferences);
     report.currentTable = TableId::Fuel;
-    int32_t nextFuelSeq = queryNextKey(ksv, NextKey::FuelSeq);
+    int32_t nextFuelSeq = tables.fuelSeq.take();
     stream(TableId::Fuel, RowKeys{[&nextFuelSeq](int32_t) {
                                       const int32_t key = nextFuelSeq;
                                       nextFuelSeq = followingKey(nextFuelSeq);

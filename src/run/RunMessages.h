@@ -23,7 +23,10 @@ std::u16string completionMessage(const RunReport& report, const std::u16string& 
 // that it stays, by its file name.
 std::u16string stoppedMessage(const RunReport& report);
 // "データの統合が中断されました。", "KSV_DTG.DBは変更されていません。", the table being
-// integrated, the error, why and what to do (when known), and the backup path.
+// integrated, the error, why and what to do (when known), and the backup path. When the DTG
+// table gave fewer rows than it counts (ReadStats::rowsMissing): that QUILM_DTG.DB is damaged,
+// the table's rows and those missing, SQLite's words on the damage, the backup path, and last
+// the advice to have the file checked or recovered.
 std::u16string interruptionMessage(const RunReport& report);
 
 // Why a failure with SQLite's (primary) `code` happened and what to do about it, each one line.
