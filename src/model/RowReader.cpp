@@ -119,9 +119,41 @@ bool hasRowKeys(Database& db, const TableSpec& table) {
     return query.step() && query.columnInteger(0) == 1;
 }
 
-int64_t countRows(Database& db, const TableSpec& table) {
-    Statement query = db.prepare(countSql(table));
+// The page cache of a large table's read by its sorted keys. The join moves between the rows
+// of the works recorded at the same time, one place in the table for each; once those places
+// need more pages than the cache holds, every row is read from the file again (at 1,000,000
+// rows a 128 KiB cache made the join twice as slow, while 256 KiB and up changed nothing). How
+// many works run at once grows with the site, so the cache grows with the table's rows, by
+// kCacheKiBPerMillionRows, up to kMaxCacheKiB; never less than the connection has. The sort
+// itself keeps the connection's small caches: SQLite's sorter takes as much memory as the main
+// cache, and a larger one did not make the sort of 10,000,000 keys faster.
+constexpr int64_t kCacheKiBPerMillionRows = 512;
+constexpr int64_t kMaxCacheKiB = 8192;
+
+int64_t queryInteger(Database& db, const std::string& sql) {
+    Statement query = db.prepare(sql);
     return query.step() ? query.columnInteger(0) : 0;
+}
+
+// Sizes the main cache for reading `rows` rows; answers the PRAGMA that gives the connection its
+// own size back, or nothing when it stays. Only tuning: a size that cannot be read or set leaves
+// the cache as it is.
+std::string sizeCache(Database& db, int64_t rows) noexcept {
+    try {
+        const int64_t wanted =
+            std::min(kMaxCacheKiB, rows / 1000000 * kCacheKiBPerMillionRows +
+                                       rows % 1000000 * kCacheKiBPerMillionRows / 1000000);
+        // A negative size is in KiB, a positive one in pages.
+        const int64_t size = queryInteger(db, "PRAGMA main.cache_size");
+        const int64_t kib = size < 0 ? -size : size * queryInteger(db, "PRAGMA page_size") / 1024;
+        if (wanted <= kib) {
+            return {};
+        }
+        db.execute(("PRAGMA main.cache_size=-" + std::to_string(wanted) + ";").c_str());
+        return "PRAGMA main.cache_size=" + std::to_string(size) + ";";
+    } catch (...) {
+        return {};
+    }
 }
 
 // SQLite's own check of the table's pages, its first finding without the line that names the
@@ -160,10 +192,11 @@ RowOrder::RowOrder(Database& db_, const TableSpec& table) : db(db_), tableName(n
             keysTable = true;
             db.execute(rowOrderSql(table, tableName).c_str());
             count = db.changes();
+            restoreCache = sizeCache(db, count);
             selectSql = orderedRowsSql(table, tableName);
         } else {
             // Rows without keys of their own: read whole, sorted by their SELECT.
-            count = countRows(db, table);
+            count = queryInteger(db, countSql(table));
             selectSql = plainSelectSql(table);
         }
     } catch (...) {
@@ -186,11 +219,23 @@ RowOrder::~RowOrder() {
         db.execute(("RELEASE " + tableName + ";").c_str());
     } catch (...) {
     }
+    try {
+        if (!restoreCache.empty()) {
+            db.execute(restoreCache.c_str());
+        }
+    } catch (...) {
+    }
 }
 
 void RowOrder::undo() noexcept {
     try {
         db.execute(("ROLLBACK TO " + tableName + "; RELEASE " + tableName + ";").c_str());
+    } catch (...) {
+    }
+    try {
+        if (!restoreCache.empty()) {
+            db.execute(restoreCache.c_str());
+        }
     } catch (...) {
     }
 }

@@ -75,7 +75,8 @@ inline int32_t failureCode(const SqliteException& e) {
 // rows read come from the same state of the database. An ordinary table has its keys sorted into
 // a temporary table (see rowOrderSql) and is read by them (orderedRowsSql); a table whose rows
 // have no keys of their own (see rowKeysSql: a view, a table WITHOUT ROWID) is read by its plain
-// SELECT and counted by countSql.
+// SELECT and counted by countSql. A large table's read by its keys is given a larger page cache
+// while this lives (see sizeCache in the source); the connection's own size comes back after.
 class RowOrder {
   public:
     // Opens the savepoint, and sorts the keys or counts the rows; throws the failure of either,
@@ -91,8 +92,6 @@ class RowOrder {
     const std::string& select() const { return selectSql; }
     // The rows that SELECT gives.
     int64_t rows() const { return count; }
-    // True when the keys were sorted; false for the plain SELECT.
-    bool sortedKeys() const { return keysTable; }
 
   private:
     void undo() noexcept;
@@ -100,6 +99,7 @@ class RowOrder {
     Database& db;
     std::string tableName;
     std::string selectSql;
+    std::string restoreCache;  // the PRAGMA that gives the connection its own cache size back
     int64_t count = 0;
     bool keysTable = false;
 };

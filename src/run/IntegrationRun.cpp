@@ -395,9 +395,10 @@ void IntegrationRun::integrate() {
         throw SqliteException(kDbLayerError, "KSV database not locked");
     }
     // Each table's keys are sorted (see rowOrderSql) in runs of at most a cache's worth, and the
-    // sorted keys are written and read back in order, so small caches serve both: memory must not
-    // grow with the table. Only tuning: a database that refuses it fails at its first read,
-    // where the report says so.
+    // sorted keys are written and read back in order, so small caches serve both: memory stays
+    // flat as the table grows, but for the page cache of the largest tables' reads (see
+    // RowOrder). Only tuning: a database that refuses it fails at its first read, where the
+    // report says so.
     for (Database* db : {&dtg, &dtgAhead}) {
         try {
             db->execute("PRAGMA cache_size=-2048; PRAGMA temp.cache_size=-256;");
