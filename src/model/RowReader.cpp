@@ -109,10 +109,6 @@ std::string nextRowOrderName() {
     return "row_order_" + std::to_string(++readings);
 }
 
-}  // namespace
-
-namespace {
-
 // Whether the table's rows have keys of their own to sort and find them again by.
 bool hasRowKeys(Database& db, const TableSpec& table) {
     Statement query = db.prepare(rowKeysSql(table));

@@ -192,18 +192,24 @@ std::optional<std::u16string> IntegrationRun::keyOutOfRange() {
     const auto dtgRows = [this](TableId id) {
         return queryInteger(dtg, countSql(tableSpec(id))).value_or(0);
     };
-    const std::pair<TableId, std::pair<const NextKeyValue*, int64_t>> given[] = {
-        {TableId::Group, {&tables.groupSeq, newRows(tables.groups)}},
-        {TableId::Driver, {&tables.driverSeq, newRows(tables.drivers)}},
-        {TableId::Car, {&tables.carSeq, newRows(tables.cars)}},
-        {TableId::Work, {&tables.workSeq, dtgRows(TableId::Work)}},
-        {TableId::Fuel, {&tables.fuelSeq, dtgRows(TableId::Fuel)}},
+    // The keys given in a table: `count` of them from `first` on.
+    struct Given {
+        TableId table;
+        const NextKeyValue& first;
+        int64_t count;
     };
-    for (const auto& [id, keys] : given) {
-        const auto& [first, rows] = keys;
+    const Given given[] = {
+        {TableId::Group, tables.groupSeq, newRows(tables.groups)},
+        {TableId::Driver, tables.driverSeq, newRows(tables.drivers)},
+        {TableId::Car, tables.carSeq, newRows(tables.cars)},
+        {TableId::Work, tables.workSeq, dtgRows(TableId::Work)},
+        {TableId::Fuel, tables.fuelSeq, dtgRows(TableId::Fuel)},
+    };
+    for (const Given& keys : given) {
         // A next key that could not be read: the run stops where it needs it, with its error.
-        if (rows > 0 && !first->failure && (first->value < 1 || first->value > kTop - (rows - 1))) {
-            return fromUtf8(std::string(tableName(id)) + ".SEQ");
+        if (keys.count > 0 && !keys.first.failure &&
+            (keys.first.value < 1 || keys.first.value > kTop - (keys.count - 1))) {
+            return fromUtf8(std::string(tableName(keys.table)) + ".SEQ");
         }
     }
     // New groups as reconciliation placed them: new top-level groups kThreadGap apart above the
