@@ -56,7 +56,8 @@ windows-build: deps
 windows: windows-build
 	bash scripts/windows-package.sh $(WIN_BUILD) dist/dtg-integrate-win64.zip
 
-# Integration speed and memory against plain SQL for 10,000 to 1,000,000 location rows.
+# Integration speed and memory against plain SQL for 10,000 to 1,000,000 location rows;
+# BENCH_SIZES="10000000" for the 10,000,000-row site (about half an hour, 30 GB of disk).
 bench: deps
 	JOBS=$(JOBS) bash scripts/bench.sh $(BUILD)
 

@@ -210,6 +210,15 @@ inline constexpr char16_t kAdviceDiskError[] =
 inline constexpr char16_t kCauseNoMemory[] = u"メモリが足りません。";
 inline constexpr char16_t kAdviceNoMemory[] =
     u"他のプログラムを終了してから、もう一度実行してください。";
+// A DTG table gave fewer rows than it counts: the file itself is damaged, said plainly, with the
+// table and its rows ("TBL_LOG_LOCATIONの 400行のうち 35行を読み込めませんでした。") on the next
+// line; the advice, last, is to have the file checked or recovered before another run.
+inline constexpr char16_t kCauseDtgDamaged[] = u"QUILM_DTG.DBが壊れています。";
+inline constexpr char16_t kDamagedRowsOf[] = u"の ";
+inline constexpr char16_t kDamagedRowsAmong[] = u"行のうち ";
+inline constexpr char16_t kDamagedRowsEnd[] = u"行を読み込めませんでした。";
+inline constexpr char16_t kAdviceDtgDamaged[] =
+    u"QUILM_DTG.DBを点検または修復してから、もう一度実行してください。";
 // A failure without a known mend: the file is looked at before the run is tried again.
 inline constexpr char16_t kAdviceCheckFile[] =
     u"ファイルを確認してから、もう一度実行してください。";
@@ -337,6 +346,10 @@ inline constexpr char kRolledBackBySqlite[] = "The transaction was rolled back b
 // support reads one language in a failure's detail.
 // A read stopped: a statement can no longer give rows; the cause follows on the next line.
 inline constexpr char kNullStatement[] = "Null statement handle";
+// A read found fewer rows than its table's count gave: "TBL_LOG_LOCATION: 35 of 400 rows not
+// found", SQLite's check of the table after it; the file is damaged.
+inline constexpr char kRowsNotFoundOf[] = " of ";
+inline constexpr char kRowsNotFoundEnd[] = " rows not found";
 // A column of the table's description is missing from the file's table.
 inline constexpr char kInvalidField[] = "Invalid field name requested";
 // A statement was asked of a connection that was never opened or was closed.

@@ -23,6 +23,10 @@ struct ReadStats {
     int64_t valuesChanged = 0;  // values the reading rules changed otherwise
     bool stoppedEarly = false;  // a row failed and the read ended there
     std::string stopReason;     // the error text of that row, when known
+    // Rows the table's count gave that the read did not find: a damaged file. The read then
+    // failed (see TableCursor); `damage` holds SQLite's own words on it, when its check had any.
+    int64_t rowsMissing = 0;
+    std::string damage;
 };
 
 // The columns of a table in the current row of its SELECT.
@@ -66,12 +70,17 @@ inline int32_t failureCode(const SqliteException& e) {
                : e.errorCode();
 }
 
-// The keys of a table's rows in their order (see rowOrderSql), in a temporary table of the
-// connection that lives as long as this object. Everything read meanwhile is inside one
-// savepoint, so the keys and the rows read by them come from the same state of the database.
+// How a table's rows are read in their order, and how many there are, fixed inside one
+// savepoint of the connection that lives as long as this object, so that the count and the
+// rows read come from the same state of the database. An ordinary table has its keys sorted into
+// a temporary table (see rowOrderSql) and is read by them (orderedRowsSql); a table whose rows
+// have no keys of their own (see rowKeysSql: a view, a table WITHOUT ROWID) is read by its plain
+// SELECT and counted by countSql. A large table's read by its keys is given a larger page cache
+// while this lives (see sizeCache in the source); the connection's own size comes back after.
 class RowOrder {
   public:
-    // Opens the savepoint and fills the table; throws the failure of either, having undone both.
+    // Opens the savepoint, and sorts the keys or counts the rows; throws the failure of either,
+    // having undone both.
     RowOrder(Database& db, const TableSpec& table);
     RowOrder(const RowOrder&) = delete;
     RowOrder& operator=(const RowOrder&) = delete;
@@ -79,8 +88,9 @@ class RowOrder {
     // finalized first. Never throws.
     ~RowOrder();
 
-    const std::string& name() const { return tableName; }
-    // The rows the table's SELECT gives.
+    // The SELECT that gives the rows in their order.
+    const std::string& select() const { return selectSql; }
+    // The rows that SELECT gives.
     int64_t rows() const { return count; }
 
   private:
@@ -88,7 +98,10 @@ class RowOrder {
 
     Database& db;
     std::string tableName;
+    std::string selectSql;
+    std::string restoreCache;  // the PRAGMA that gives the connection its own cache size back
     int64_t count = 0;
+    bool keysTable = false;
 };
 
 // A table's rows in the order of its SELECT, read row by row under the reading rules; what the
@@ -97,7 +110,10 @@ class RowOrder {
 class TableCursor {
   public:
     // Sorts the keys, prepares the read and steps to the first row. A statement that cannot be
-    // prepared or stepped throws as rethrowReadFailure says, recorded in `stats`.
+    // prepared or stepped throws as rethrowReadFailure says, recorded in `stats`. A read that
+    // ends with fewer rows than rows() throws SQLITE_CORRUPT (the file is damaged: its keys
+    // were found, their rows not), naming the table, with the rows missing and SQLite's own
+    // check of the table recorded in `stats`; so does next().
     TableCursor(Database& db, const TableSpec& table, ReadStats& stats);
     TableCursor(const TableCursor&) = delete;
     TableCursor& operator=(const TableCursor&) = delete;
@@ -121,8 +137,13 @@ class TableCursor {
     }
 
   private:
+    // After each step: counts the row, or at the end checks that every counted row was found.
+    void counted();
+
     ReadStats* stats;
+    Database& db;
     const TableSpec& table;
+    int64_t found = 0;  // rows the SELECT gave so far
     // Declared before the statement that reads it, so that it goes after it.
     std::optional<RowOrder> order;
     Statement select;

@@ -158,6 +158,19 @@ std::string orderedRowsSql(const TableSpec& table, std::string_view order) {
            std::string(table.name) + " AS t ON t.rowid = o.key ORDER BY o.rowid";
 }
 
+std::string plainSelectSql(const TableSpec& table) {
+    return "SELECT *" + fromClause(table) + " ORDER BY " + std::string(table.orderBy);
+}
+
+std::string rowKeysSql(const TableSpec& table) {
+    const std::string name(table.name);
+    return "SELECT EXISTS (SELECT 1 FROM pragma_table_list WHERE schema = 'main' AND name = '" +
+           name +
+           "' COLLATE NOCASE AND type = 'table' AND wr = 0) AND NOT EXISTS (SELECT 1 FROM "
+           "pragma_table_info('" +
+           name + "') WHERE name = 'rowid' COLLATE NOCASE)";
+}
+
 std::string countSql(const TableSpec& table) {
     return "SELECT COUNT(*)" + fromClause(table);
 }

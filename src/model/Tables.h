@@ -71,6 +71,13 @@ const char* tableName(TableId table);
 // once it sorts on threads.
 std::string rowOrderSql(const TableSpec& table, std::string_view order);
 std::string orderedRowsSql(const TableSpec& table, std::string_view order);
+// "SELECT * FROM <name>[ WHERE <where>] ORDER BY <orderBy>": the table's rows in their order by
+// one statement, for a table whose rows have no keys of their own to sort (see rowKeysSql).
+std::string plainSelectSql(const TableSpec& table);
+// One row, one column: 1 when <name> is an ordinary table of the file whose rows have their own
+// rowid (not a view, a virtual table or a table WITHOUT ROWID, and no column named rowid hides
+// it), so that its keys can be sorted and its rows found again by them; 0 otherwise.
+std::string rowKeysSql(const TableSpec& table);
 // "SELECT COUNT(*) FROM <name>[ WHERE <where>]": the rows the SELECT gives.
 std::string countSql(const TableSpec& table);
 // "INSERT INTO <name> (<columns not omitted>) VALUES (?, ...)", columns in reading order.

@@ -30,14 +30,15 @@ int32_t firstValue(Statement& statement) {
 
 }  // namespace
 
-int32_t queryNextKey(Database& ksv, NextKey key) {
-    Statement statement;
+int64_t queryNextKey(Database& ksv, NextKey key) {
     try {
-        statement = ksv.prepare(kNextKeySql[static_cast<int>(key)]);
+        Statement statement = ksv.prepare(kNextKeySql[static_cast<int>(key)]);
+        // The sum is an integer, or a real past 64 bits: SQLite's conversion gives the same
+        // value the integer rule would within 32 bits, and keeps the size of a larger one.
+        return statement.step() ? statement.columnInteger(0) : 0;
     } catch (...) {
         rethrowReadFailure();
     }
-    return firstValue(statement);
 }
 
 int32_t queryChildThread(Database& ksv, int32_t parentThread) {

@@ -15,8 +15,8 @@ inline constexpr int32_t kThreadGap = 1000;
 enum class NextKey { GroupSeq, DriverSeq, CarSeq, WorkSeq, FuelSeq, GroupThread };
 
 // IFNULL(MAX(SEQ), 0) + 1 of the key's table; for GroupThread IFNULL(MAX(G_THREAD), 0) +
-// kThreadGap.
-int32_t queryNextKey(Database& ksv, NextKey key);
+// kThreadGap. In 64 bits, so that a key past the 32-bit range is seen as such.
+int64_t queryNextKey(Database& ksv, NextKey key);
 
 // MIN(G_THREAD) - 1 over the block of the top-level group at `parentThread`: the threads in
 // (parentThread - kThreadGap, parentThread]. 0 when the block is empty.

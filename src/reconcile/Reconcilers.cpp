@@ -1,5 +1,6 @@
 #include "reconcile/Reconcilers.h"
 
+#include <algorithm>
 #include <string_view>
 #include <utility>
 
@@ -39,17 +40,19 @@ std::string groupKey(const Row& group) {
 // ---------------------------------------------------------------- groups
 
 GroupReconciler::GroupReconciler(Database& ksv_, std::vector<Row> ksvGroups_, int32_t nextSeq_,
-                                 int32_t nextThread_)
+                                 int64_t nextThread_)
     : ksv(ksv_), ksvGroups(std::move(ksvGroups_)), nextSeq(nextSeq_), nextThread(nextThread_) {
     for (std::size_t i = 0; i < ksvGroups.size(); ++i) {
         ksvByDepthAndName.emplace(groupKey(ksvGroups[i]), i);
     }
 }
 
-void GroupReconciler::push(const Row& group, int32_t thread) {
+void GroupReconciler::push(const Row& group, int64_t thread) {
     Row row = group;
     row.numbers[groupColumns().seq] = nextSeq;
-    row.numbers[groupColumns().thread] = thread;
+    // Outside 32 bits only in a run that the key check refuses.
+    row.numbers[groupColumns().thread] = static_cast<int32_t>(thread);
+    highest = std::max(highest.value_or(thread), thread);
     queued.push_back({std::move(row), true});
     ksvSeqByDtgSeq.emplace(group.numbers[groupColumns().seq], nextSeq);
     nextSeq = followingKey(nextSeq);
@@ -77,7 +80,7 @@ bool GroupReconciler::reconcile(const Row& group) {
 
         if (group.numbers[groupColumns().depth] == 1) {
             // New top-level groups are laid kThreadGap apart above the highest stored thread.
-            const int32_t thread = topLevelGiven ? nextThread + kThreadGap : nextThread;
+            const int64_t thread = topLevelGiven ? nextThread + kThreadGap : nextThread;
             push(group, thread);
             topLevelGiven = true;
             nextThread = thread;
@@ -91,7 +94,7 @@ bool GroupReconciler::reconcile(const Row& group) {
             // new group of a block alone; the ones after it continue below the last value this
             // run gave there, even when other blocks were filled in between.
             const auto last = ksvBlockLastThread.find(ksvParentThread);
-            const int32_t thread = last != ksvBlockLastThread.end()
+            const int64_t thread = last != ksvBlockLastThread.end()
                                        ? last->second - 1
                                        : queryChildThread(ksv, ksvParentThread);
             ksvBlockLastThread[ksvParentThread] = thread;
@@ -99,7 +102,7 @@ bool GroupReconciler::reconcile(const Row& group) {
             return true;
         }
 
-        const int32_t thread = newBlockThread - 1;
+        const int64_t thread = newBlockThread - 1;
         push(group, thread);
         newBlockThread = thread;
         return true;

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -31,8 +32,10 @@ struct QueuedRow {
 
 class GroupReconciler {
   public:
-    // `ksvGroups` in reading order (highest thread first); the next keys as queried.
-    GroupReconciler(Database& ksv, std::vector<Row> ksvGroups, int32_t nextSeq, int32_t nextThread);
+    // `ksvGroups` in reading order (highest thread first); the next keys as queried. Threads are
+    // placed in 64 bits, so that one past the 32-bit range is seen (highestThread) rather than
+    // wrapped.
+    GroupReconciler(Database& ksv, std::vector<Row> ksvGroups, int32_t nextSeq, int64_t nextThread);
 
     // DTG groups must come highest thread first, so that each top-level group is met before the
     // groups of its block.
@@ -40,9 +43,11 @@ class GroupReconciler {
     const std::vector<QueuedRow>& queue() const { return queued; }
     // The KSV key of the DTG group `dtgSeq` (its first queue entry), or -1.
     int32_t ksvSeqOf(int32_t dtgSeq) const;
+    // The highest thread a new group was placed at, or nothing when no group is new.
+    std::optional<int64_t> highestThread() const { return highest; }
 
   private:
-    void push(const Row& group, int32_t thread);
+    void push(const Row& group, int64_t thread);
 
     Database& ksv;
     std::vector<Row> ksvGroups;
@@ -50,13 +55,14 @@ class GroupReconciler {
     std::vector<QueuedRow> queued;
     std::unordered_map<int32_t, int32_t> ksvSeqByDtgSeq;
     int32_t nextSeq;
-    int32_t nextThread;
+    int64_t nextThread;
     bool topLevelGiven = false;  // a new top-level group has taken nextThread
     bool parentInKsv = true;     // the block being filled belongs to a stored group
-    int32_t newBlockThread = 0;  // last thread given in a new block
+    int64_t newBlockThread = 0;  // last thread given in a new block
     int32_t ksvParentThread = 0;
     // Last thread this run gave below each stored top-level group, by the head's thread.
-    std::map<int32_t, int32_t> ksvBlockLastThread;
+    std::map<int32_t, int64_t> ksvBlockLastThread;
+    std::optional<int64_t> highest;
 };
 
 // Drivers match by DRIVER_NAME and LICENSE_NUM, cars by CAR_TYPE and CAR_NAME: the first KSV row

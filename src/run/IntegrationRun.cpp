@@ -114,25 +114,43 @@ std::optional<int64_t> queryInteger(Database& db, const std::string& sql) {
 
 std::optional<std::u16string> IntegrationRun::keyOutOfRange() {
     constexpr int64_t kTop = 2147483647;
-    // Every DTG row is counted as a row that may get a new key: a bound, since reused groups,
-    // drivers and cars get none.
-    const auto count = [this](TableId id) {
+    SmallTables& tables = reconciled();
+    const auto newRows = []<class Reconciler>(const std::optional<Reconciler>& reconciler) {
+        int64_t rows = 0;
+        if (reconciler) {
+            for (const QueuedRow& entry : reconciler->queue()) {
+                rows += entry.insert ? 1 : 0;
+            }
+        }
+        return rows;
+    };
+    // Every work and every fuel row read gets a key of its own.
+    const auto dtgRows = [this](TableId id) {
         return queryInteger(dtg, countSql(tableSpec(id))).value_or(0);
     };
-    for (const TableId id :
-         {TableId::Group, TableId::Driver, TableId::Car, TableId::Work, TableId::Fuel}) {
-        const int64_t rows = count(id);
-        const std::optional<int64_t> first =
-            queryInteger(ksv, std::string("SELECT IFNULL(MAX(SEQ), 0)+1 FROM ") + tableName(id));
-        if (rows > 0 && first && (*first < 1 || *first + rows - 1 > kTop)) {
-            return fromUtf8(std::string(tableName(id)) + ".SEQ");
+    // The keys given in a table: `count` of them from `first` on.
+    struct Given {
+        TableId table;
+        const NextKeyValue& first;
+        int64_t count;
+    };
+    const Given given[] = {
+        {TableId::Group, tables.groupSeq, newRows(tables.groups)},
+        {TableId::Driver, tables.driverSeq, newRows(tables.drivers)},
+        {TableId::Car, tables.carSeq, newRows(tables.cars)},
+        {TableId::Work, tables.workSeq, dtgRows(TableId::Work)},
+        {TableId::Fuel, tables.fuelSeq, dtgRows(TableId::Fuel)},
+    };
+    for (const Given& keys : given) {
+        // A next key that could not be read: the run stops where it needs it, with its error.
+        if (keys.count > 0 && !keys.first.failure &&
+            (keys.first.value < 1 || keys.first.value > kTop - (keys.count - 1))) {
+            return fromUtf8(std::string(tableName(keys.table)) + ".SEQ");
         }
     }
-    // New top-level groups are laid kThreadGap apart above the highest stored thread.
-    const int64_t groups = count(TableId::Group);
-    const std::optional<int64_t> firstThread =
-        queryInteger(ksv, "SELECT IFNULL(MAX(G_THREAD), 0) FROM TBL_GROUP_INFO");
-    if (groups > 0 && firstThread && *firstThread + int64_t{kThreadGap} * groups > kTop) {
+    // New groups as reconciliation placed them: new top-level groups kThreadGap apart above the
+    // highest stored thread, the groups of a block below their head.
+    if (tables.groups && tables.groups->highestThread().value_or(0) > kTop) {
         return u"TBL_GROUP_INFO.G_THREAD";
     }
     return std::nullopt;
@@ -197,46 +215,80 @@ std::array<int64_t, kTableCount> IntegrationRun::estimatedRowCounts() {
     return counts;
 }
 
-struct IntegrationRun::SmallTables {
-    std::optional<GroupReconciler> groups;
-    std::optional<DriverCarReconciler> drivers;
-    std::optional<DriverCarReconciler> cars;
-};
+int64_t IntegrationRun::NextKeyValue::get() const {
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
+    return value;
+}
 
-void IntegrationRun::reconcileSmallTables(SmallTables& into, RunReport& counts) {
+void IntegrationRun::reconcileSmallTables(SmallTables& into) {
     // Load, in this order; a read that throws ends the run.
-    counts.currentTable = TableId::Group;
+    report.currentTable = TableId::Group;
     std::vector<Row> dtgGroups =
-        readRows(dtg, tableSpec(TableId::Group), counts.table(TableId::Group).dtg);
+        readRows(dtg, tableSpec(TableId::Group), report.table(TableId::Group).dtg);
     std::vector<Row> ksvGroups =
-        readRows(ksv, tableSpec(TableId::Group), counts.ksvTable(KsvTableId::Group));
-    counts.currentTable = TableId::Driver;
+        readRows(ksv, tableSpec(TableId::Group), report.ksvTable(KsvTableId::Group));
+    report.currentTable = TableId::Driver;
     std::vector<Row> dtgDrivers =
-        readRows(dtg, tableSpec(TableId::Driver), counts.table(TableId::Driver).dtg);
+        readRows(dtg, tableSpec(TableId::Driver), report.table(TableId::Driver).dtg);
     std::vector<Row> ksvDrivers =
-        readRows(ksv, tableSpec(TableId::Driver), counts.ksvTable(KsvTableId::Driver));
-    counts.currentTable = TableId::Car;
+        readRows(ksv, tableSpec(TableId::Driver), report.ksvTable(KsvTableId::Driver));
+    report.currentTable = TableId::Car;
     std::vector<Row> dtgCars =
-        readRows(dtg, tableSpec(TableId::Car), counts.table(TableId::Car).dtg);
+        readRows(dtg, tableSpec(TableId::Car), report.table(TableId::Car).dtg);
     std::vector<Row> ksvCars =
-        readRows(ksv, tableSpec(TableId::Car), counts.ksvTable(KsvTableId::Car));
-
-    const int32_t nextGroupSeq = queryNextKey(ksv, NextKey::GroupSeq);
-    const int32_t nextGroupThread = queryNextKey(ksv, NextKey::GroupThread);
-    const int32_t nextDriverSeq = queryNextKey(ksv, NextKey::DriverSeq);
-    const int32_t nextCarSeq = queryNextKey(ksv, NextKey::CarSeq);
+        readRows(ksv, tableSpec(TableId::Car), report.ksvTable(KsvTableId::Car));
 
     // All three are reconciled before any is written: reconciling reads only the rows loaded
     // above and, for a new group's thread, the groups stored before the run.
-    counts.currentTable = TableId::Group;
-    into.groups.emplace(ksv, std::move(ksvGroups), nextGroupSeq, nextGroupThread);
-    reconcileAll(dtgGroups, *into.groups, counts.table(TableId::Group));
-    counts.currentTable = TableId::Driver;
-    into.drivers.emplace(TableId::Driver, std::move(ksvDrivers), nextDriverSeq, nullptr);
-    reconcileAll(dtgDrivers, *into.drivers, counts.table(TableId::Driver));
-    counts.currentTable = TableId::Car;
-    into.cars.emplace(TableId::Car, std::move(ksvCars), nextCarSeq, &*into.groups);
-    reconcileAll(dtgCars, *into.cars, counts.table(TableId::Car));
+    report.currentTable = TableId::Group;
+    const int32_t groupSeq = into.groupSeq.take();
+    into.groups.emplace(ksv, std::move(ksvGroups), groupSeq, into.groupThread.get());
+    reconcileAll(dtgGroups, *into.groups, report.table(TableId::Group));
+    report.currentTable = TableId::Driver;
+    into.drivers.emplace(TableId::Driver, std::move(ksvDrivers), into.driverSeq.take(), nullptr);
+    reconcileAll(dtgDrivers, *into.drivers, report.table(TableId::Driver));
+    report.currentTable = TableId::Car;
+    into.cars.emplace(TableId::Car, std::move(ksvCars), into.carSeq.take(), &*into.groups);
+    reconcileAll(dtgCars, *into.cars, report.table(TableId::Car));
+}
+
+IntegrationRun::SmallTables& IntegrationRun::reconciled() {
+    if (small) {
+        return *small;
+    }
+    small.emplace();
+    // The next keys of the whole run, read once.
+    const std::pair<NextKeyValue*, NextKey> keys[] = {
+        {&small->groupSeq, NextKey::GroupSeq},   {&small->groupThread, NextKey::GroupThread},
+        {&small->driverSeq, NextKey::DriverSeq}, {&small->carSeq, NextKey::CarSeq},
+        {&small->workSeq, NextKey::WorkSeq},     {&small->fuelSeq, NextKey::FuelSeq},
+    };
+    for (const auto& [into, key] : keys) {
+        try {
+            into->value = queryNextKey(ksv, key);
+        } catch (...) {
+            into->failure = std::current_exception();
+        }
+    }
+    try {
+        reconcileSmallTables(*small);
+    } catch (...) {
+        small->failure = std::current_exception();
+        small->failedAt = report.currentTable;
+    }
+    report.currentTable.reset();
+    return *small;
+}
+
+IntegrationRun::SmallTables& IntegrationRun::reconciledOrThrow() {
+    SmallTables& tables = reconciled();
+    if (tables.failure) {
+        report.currentTable = tables.failedAt;
+        std::rethrow_exception(tables.failure);
+    }
+    return tables;
 }
 
 namespace {
@@ -327,18 +379,19 @@ void countKeyedRows(Database& dtg, const TableSpec& table, const RowIdentities& 
 bool IntegrationRun::countRows(RunReport& counts, bool firstOnly) {
     bool found = false;
     try {
-        SmallTables small;
-        reconcileSmallTables(small, counts);
+        const SmallTables& tables = reconciledOrThrow();
         const auto count = [&](TableId id, const std::vector<QueuedRow>& queue) {
             TableReport& table = counts.table(id);
             for (const QueuedRow& entry : queue) {
                 ++(entry.insert ? table.toWrite : table.reused);
             }
-            found = found || table.toWrite > 0 || table.notReconciled > 0 || table.dtg.stoppedEarly;
+            // What reconciliation left out or could not read is in the run's own report.
+            const TableReport& read = report.table(id);
+            found = found || table.toWrite > 0 || read.notReconciled > 0 || read.dtg.stoppedEarly;
         };
-        count(TableId::Group, small.groups->queue());
-        count(TableId::Driver, small.drivers->queue());
-        count(TableId::Car, small.cars->queue());
+        count(TableId::Group, tables.groups->queue());
+        count(TableId::Driver, tables.drivers->queue());
+        count(TableId::Car, tables.cars->queue());
     } catch (const SqliteException&) {
         // The run would stop at this table with its own error; the dry run counts what it can.
         found = true;
@@ -418,8 +471,17 @@ bool IntegrationRun::nothingToWrite() {
         // Not knowing is not nothing: the run goes on and tells what happened.
         return false;
     }
-    report.tables = counts.tables;
-    report.ksv = counts.ksv;
+    // Groups, drivers and cars were read into the run's own report as they were reconciled;
+    // the counts add what a run would have written and reused of them.
+    for (std::size_t i = 0; i < kTableCount; ++i) {
+        const auto id = static_cast<TableId>(i);
+        if (id == TableId::Group || id == TableId::Driver || id == TableId::Car) {
+            report.tables[i].toWrite = counts.tables[i].toWrite;
+            report.tables[i].reused = counts.tables[i].reused;
+        } else {
+            report.tables[i] = counts.tables[i];
+        }
+    }
     return true;
 }
 
@@ -443,9 +505,10 @@ void IntegrationRun::integrate() {
         throw SqliteException(kDbLayerError, "KSV database not locked");
     }
     // Each table's keys are sorted (see rowOrderSql) in runs of at most a cache's worth, and the
-    // sorted keys are written and read back in order, so small caches serve both: memory must not
-    // grow with the table. Only tuning: a database that refuses it fails at its first read,
-    // where the report says so.
+    // sorted keys are written and read back in order, so small caches serve both: memory stays
+    // flat as the table grows, but for the page cache of the largest tables' reads (see
+    // RowOrder). Only tuning: a database that refuses it fails at its first read, where the
+    // report says so.
     for (Database* db : {&dtg, &dtgAhead}) {
         try {
             db->execute("PRAGMA cache_size=-2048; PRAGMA temp.cache_size=-256;");
@@ -458,17 +521,17 @@ void IntegrationRun::integrate() {
     // Every table's rows up front, so that the user sees the share of the whole run.
     status.rowCounts(estimatedRowCounts());
 
-    // Phases 1 to 3: reconcile, then insert the queued rows marked for insertion.
-    SmallTables small;
-    reconcileSmallTables(small, report);
+    // Phases 1 to 3: reconciled (before the backup, for the key check), then the queued rows
+    // marked for insertion inserted.
+    SmallTables& tables = reconciledOrThrow();
     report.currentTable = TableId::Group;
-    writeQueue(ksv, tableSpec(TableId::Group), small.groups->queue(), report.table(TableId::Group),
+    writeQueue(ksv, tableSpec(TableId::Group), tables.groups->queue(), report.table(TableId::Group),
                status);
     report.currentTable = TableId::Driver;
-    writeQueue(ksv, tableSpec(TableId::Driver), small.drivers->queue(),
+    writeQueue(ksv, tableSpec(TableId::Driver), tables.drivers->queue(),
                report.table(TableId::Driver), status);
     report.currentTable = TableId::Car;
-    writeQueue(ksv, tableSpec(TableId::Car), small.cars->queue(), report.table(TableId::Car),
+    writeQueue(ksv, tableSpec(TableId::Car), tables.cars->queue(), report.table(TableId::Car),
                status);
 
     // Phases 4 to 10: each table streamed from the DTG database into the KSV database. Works
@@ -479,7 +542,7 @@ void IntegrationRun::integrate() {
     };
     // With only new works, a work the KSV database has takes no key and its rows follow it out.
     report.currentTable = TableId::Work;
-    WorkKeys works(queryNextKey(ksv, NextKey::WorkSeq));
+    WorkKeys works(tables.workSeq.take());
     RowKeys workRows{.newKey = [&works](int32_t seq) { return works.assign(seq); }};
     if (leaveOutWhatKsvHas) {
         workRows.alreadyThere = &ksvIdentities(TableId::Work);
@@ -491,7 +554,7 @@ void IntegrationRun::integrate() {
     stream(TableId::EcoLocation, workReferences);
     stream(TableId::Event, workReferences);
     report.currentTable = TableId::Fuel;
-    int32_t nextFuelSeq = queryNextKey(ksv, NextKey::FuelSeq);
+    int32_t nextFuelSeq = tables.fuelSeq.take();
     RowKeys fuelRows{.newKey = [&nextFuelSeq](int32_t) {
         const int32_t key = nextFuelSeq;
         nextFuelSeq = followingKey(nextFuelSeq);

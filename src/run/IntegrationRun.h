@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <exception>
 #include <optional>
 #include <string>
 #include <utility>
@@ -40,8 +41,13 @@ class IntegrationRun {
     using FileTest = bool (*)(const std::u16string&);
     std::optional<std::u16string> openDtg(const std::u16string& dtgPath, FileTest fileExists);
 
-    // The first key that this run would give outside 1..2147483647 ("TBL_WORK_INFO" or
-    // "TBL_GROUP_INFO のG_THREAD"), or nothing when every key fits. Reads both databases.
+    // The first key that this run would give outside 1..2147483647 ("TBL_WORK_INFO.SEQ" or
+    // "TBL_GROUP_INFO.G_THREAD"), or nothing when every key fits. Only keys the run gives count:
+    // the groups, drivers and cars that reconciliation finds new, every work and fuel row, and
+    // the threads of the new groups where they are placed. So it reads the next keys of the KSV
+    // database once, for the whole run, and reconciles groups, drivers and cars (only reads); a
+    // read that fails there is kept, and integrate() or countRowsToWrite() meets it where the
+    // run would have. Throws nothing but std::bad_alloc.
     std::optional<std::u16string> keyOutOfRange();
 
     // Works of the DTG database, and how many of them (by CAR_NAME, WORK_NAME and REGIST_DATE,
@@ -71,9 +77,10 @@ class IntegrationRun {
     // own error.
     void countRowsToWrite();
 
-    // The phases: load groups, drivers and cars, query the next keys, then the ten tables in
-    // their order, the commit gate (RunStatus::beforeCommit) and the commit. Throws what
-    // stopped them (RunStopped for the user's stop); the destructor then rolls back.
+    // The phases: groups, drivers and cars as reconciled (done here unless keyOutOfRange did it),
+    // then the ten tables in their order, the commit gate (RunStatus::beforeCommit) and the
+    // commit. Throws what stopped them (RunStopped for the user's stop); the destructor then
+    // rolls back.
     void integrate();
 
     // Closes both connections (rolling back an open transaction); answers the messages of closes
@@ -83,10 +90,31 @@ class IntegrationRun {
     std::vector<std::u16string> close();
 
   private:
-    // Groups, drivers and cars read from both databases and reconciled, counted into `counts`;
-    // only reads.
-    struct SmallTables;
-    void reconcileSmallTables(SmallTables& into, RunReport& counts);
+    // One next key of the KSV database, read once: the key check counts from it and the run
+    // gives it. A query that failed keeps its failure, thrown where the run needs the key.
+    struct NextKeyValue {
+        int64_t value = 1;
+        std::exception_ptr failure;
+        // The key; rethrows the query's failure.
+        int64_t get() const;
+        // The key as the run gives it: past 32 bits only in a run that the key check refuses.
+        int32_t take() const { return static_cast<int32_t>(get()); }
+    };
+    // Groups, drivers and cars read from both databases and reconciled, with the next keys;
+    // only reads, done once.
+    struct SmallTables {
+        NextKeyValue groupSeq, groupThread, driverSeq, carSeq, workSeq, fuelSeq;
+        std::optional<GroupReconciler> groups;
+        std::optional<DriverCarReconciler> drivers;
+        std::optional<DriverCarReconciler> cars;
+        std::exception_ptr failure;       // the read that ended the reconciliation, if one did
+        std::optional<TableId> failedAt;  // the table it was reading
+    };
+    void reconcileSmallTables(SmallTables& into);
+    // Reads the next keys and reconciles, the first time only; failures stay in `small`.
+    SmallTables& reconciled();
+    // The reconciled tables, or what ended their reconciliation, thrown at its table.
+    SmallTables& reconciledOrThrow();
     // What countRowsToWrite counts, into `counts`; with `firstOnly` it stops at the first row a
     // run would write. True when it found one, or a loss, or a table it could not read.
     bool countRows(RunReport& counts, bool firstOnly);
@@ -100,6 +128,7 @@ class IntegrationRun {
     Database dtgAhead;  // a second connection to the DTG database, for the read begun ahead
     Database ksv;
     std::optional<Transaction> transaction;
+    std::optional<SmallTables> small;
     std::string ksvPath;
     bool committed = false;
     bool leaveOutWhatKsvHas = false;

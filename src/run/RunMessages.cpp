@@ -197,6 +197,28 @@ std::u16string interruptionMessage(const RunReport& report) {
     if (report.currentTable) {
         appendLine(text, msg::kTableBeingIntegrated + fromUtf8(tableName(*report.currentTable)));
     }
+    const ReadStats* damaged =
+        report.currentTable ? &report.table(*report.currentTable).dtg : nullptr;
+    if (damaged != nullptr && damaged->rowsMissing > 0) {
+        // The DTG file lost rows: said plainly, with the table's rows and SQLite's words, and
+        // the one thing to do last, after the backup.
+        const std::u16string table = fromUtf8(tableName(*report.currentTable));
+        appendLine(text, msg::kCauseDtgDamaged);
+        appendLine(text, table + msg::kDamagedRowsOf +
+                             groupedNumber(damaged->rowsRead + damaged->rowsMissing) +
+                             msg::kDamagedRowsAmong + groupedNumber(damaged->rowsMissing) +
+                             msg::kDamagedRowsEnd);
+        if (!damaged->damage.empty()) {
+            appendLine(text, msg::kErrorLabel + fromUtf8(damaged->damage));
+        }
+        if (report.backupRemoved) {
+            appendLine(text, msg::kBackupNotKept);
+        } else if (!report.backupPath.empty()) {
+            appendLine(text, msg::kBackupLabel + report.backupPath);
+        }
+        appendLine(text, msg::kAdviceDtgDamaged);
+        return text;
+    }
     appendLine(text, msg::kErrorLabel + fromUtf8(report.interruptionError));
     if (const std::optional<Advice> advice = adviceFor(report.interruptionCode)) {
         appendAdvice(text, *advice);

@@ -28,7 +28,9 @@ std::u16string nothingNewMessage();
 std::u16string stoppedMessage(const RunReport& report);
 // "データの統合が中断されました。", "KSV_DTG.DBは変更されていません。", the table being
 // integrated, the error, why and what to do (when known), and the backup path (or that none was
-// kept).
+// kept). When the DTG table gave fewer rows than it counts (ReadStats::rowsMissing): that
+// QUILM_DTG.DB is damaged, the table's rows and those missing, SQLite's words on the damage, the
+// backup path (or that none was kept), and last the advice to have the file checked or recovered.
 std::u16string interruptionMessage(const RunReport& report);
 
 // A size for the user: megabytes of 1,000,000 bytes, rounded up, grouped by thousands ("1,596 MB").

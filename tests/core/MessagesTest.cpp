@@ -62,6 +62,22 @@ BackupFailure backupFailure(BackupStep step, FileErrorKind kind) {
     return BackupFailure{step, kind, u"許可がありません", u"/srv/site/quilm_sqlite_db"};
 }
 
+// A run that found rows of the DTG location log missing: 300 of 399 read, the rest not found.
+RunReport damagedDtgReport() {
+    RunReport report;
+    report.outcome = RunOutcome::Interrupted;
+    report.currentTable = TableId::Location;
+    ReadStats& read = report.table(TableId::Location).dtg;
+    read.rowsRead = 300;
+    read.rowsMissing = 99;
+    read.damage = "On tree page 5 cell 0: Offset 0 out of range";
+    report.interruptionError =
+        "SQLITE_CORRUPT[11]: TBL_LOG_LOCATION: 99 of 399 rows not found (" + read.damage + ")";
+    report.interruptionCode = 11;
+    report.backupPath = u"/srv/site/quilm_sqlite_db/KSV_DTG_261212230501.DB";
+    return report;
+}
+
 class RefusalMessageTest : public ::testing::TestWithParam<RefusalCase> {};
 
 TEST_P(RefusalMessageTest, EndsWithAdviceAndNamesNoFunction) {
@@ -181,7 +197,9 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"RestoreOtherError", restoreFailure(1, "SQLITE_ERROR[1]: something odd", false),
                     msg::kAdviceCheckFile},
         RefusalCase{"RestoreDidNotMatch", restoreFailure(0, "", true), msg::kAdvicePickOtherBackup},
-        RefusalCase{"RestoreNoBackups", noBackupsMessage(u"/srv/site"), msg::kNoBackupsHint}),
+        RefusalCase{"RestoreNoBackups", noBackupsMessage(u"/srv/site"), msg::kNoBackupsHint},
+        RefusalCase{"DtgRowsNotFoundAgain", interruptionMessage(damagedDtgReport()),
+                    msg::kAdviceDtgDamaged}),
     test::CaseName());
 
 // The advice of a folder the user may not write is two lines: both ways to mend it.
@@ -226,6 +244,19 @@ TEST(RestoreMessageTest, LinesAreShortEnoughNotToWrap) {
             EXPECT_LE(columnsOf(line), 72u) << utf8(line);
         }
     }
+}
+
+// A damaged DTG file: said plainly, with the table, its rows and SQLite's words; the advice last.
+TEST(RefusalMessageTest, ADamagedDtgTableSaysSoInPlainWords) {
+    EXPECT_EQ(interruptionMessage(damagedDtgReport()),
+              u"データの統合が中断されました。\r\n"
+              u"KSV_DTG.DBは変更されていません。\r\n"
+              u"統合中のテーブル：TBL_LOG_LOCATION\r\n"
+              u"QUILM_DTG.DBが壊れています。\r\n"
+              u"TBL_LOG_LOCATIONの 399行のうち 99行を読み込めませんでした。\r\n"
+              u"エラー：On tree page 5 cell 0: Offset 0 out of range\r\n"
+              u"バックアップ：/srv/site/quilm_sqlite_db/KSV_DTG_261212230501.DB\r\n"
+              u"QUILM_DTG.DBを点検または修復してから、もう一度実行してください。");
 }
 
 // ---- the end of a run

@@ -1,6 +1,6 @@
 // A table's read begun ahead of its turn on a connection of its own: taken, or dropped while its
-// sort still runs, it leaves that connection as it found it (no transaction, no temporary table)
-// and ready for the next read.
+// sort still runs, it leaves that connection as it found it (no transaction, no temporary table,
+// its own cache size, though a large read had a larger one) and ready for the next read.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -41,6 +41,8 @@ TEST_P(ReadAheadTest, LeavesItsConnectionAsItFoundIt) {
                              "SELECT printf('%06d', i % 977), i FROM n;");
     Database db;
     db.open(file.string());
+    // Small enough that the read of these rows is given a larger one.
+    db.execute("PRAGMA cache_size=-4;");
     const TableSpec& table = tableSpec(TableId::Location);
     {
         ReadAhead ahead(db, table);
@@ -57,13 +59,14 @@ TEST_P(ReadAheadTest, LeavesItsConnectionAsItFoundIt) {
     }
     EXPECT_FALSE(db.inTransaction());
     EXPECT_EQ(db.queryText("SELECT count(*) FROM sqlite_temp_master"), "0");
+    EXPECT_EQ(db.queryText("PRAGMA cache_size"), "-4");
     ReadStats stats;
     TableCursor again(db, table, stats);
     EXPECT_EQ(again.rows(), c.rows);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ReadAheadTest,
-                         ::testing::Values(AheadCase{"TakenAndReadToTheEnd", 3000, true},
+                         ::testing::Values(AheadCase{"TakenAndReadToTheEnd", 20000, true},
                                            AheadCase{"DroppedWhileItSorts", 200000, false}),
                          test::CaseName());
 

@@ -117,7 +117,81 @@ INSTANTIATE_TEST_SUITE_P(
                 "TBL_DRIVER_INFO.SEQ"},
         KeyCase{"Car", test::insertRow("TBL_CAR_INFO", {{"SEQ", "1"}, {"CAR_NAME", "'c'"}}),
                 test::insertRow("TBL_CAR_INFO", {{"SEQ", "2147483647"}, {"CAR_NAME", "'k'"}}),
-                "TBL_CAR_INFO.SEQ"}),
+                "TBL_CAR_INFO.SEQ"},
+        KeyCase{"NewGroupBesideAReusedOneAtTheTop",
+                test::groupRow(1, 1000, 1, "G") + test::groupRow(2, 999, 2, "new"),
+                test::groupRow(2147483647, 1000, 1, "G"), "TBL_GROUP_INFO.SEQ"},
+        KeyCase{"SecondNewBlockPastTheTop",
+                test::groupRow(1, 2000, 1, "a") + test::groupRow(2, 1000, 1, "b"),
+                test::groupRow(1, 2147481648, 1, "k"), "TBL_GROUP_INFO.G_THREAD"}),
+    test::CaseName());
+
+// ---- keys at the top with nothing given there: only the keys a run gives are checked
+
+struct TopCase {
+    std::string name;
+    std::string dtgSql;
+    std::string ksvSql;
+    std::string readBack;  // a SELECT on the KSV database after the run
+    Rows expected;
+};
+
+void PrintTo(const TopCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class KeysAtTheTopTest : public ::testing::TestWithParam<TopCase> {};
+
+TEST_P(KeysAtTheTopTest, AreNoReasonToRefuseTheRun) {
+    const TopCase& c = GetParam();
+    StartedRun run(c.dtgSql, c.ksvSql);
+    EXPECT_EQ(run.report.outcome, RunOutcome::Completed)
+        << (run.view.messages().empty() ? "" : test::utf8(run.view.messages().back()));
+    EXPECT_EQ(run.ksv(c.readBack), c.expected);
+}
+
+const std::string kCarOfGroupOne = test::insertRow(
+    "TBL_CAR_INFO", {{"SEQ", "1"}, {"CAR_TYPE", "'t'"}, {"CAR_NAME", "'new'"}, {"GROUP_SEQ", "1"}});
+const std::string kDriver = test::insertRow(
+    "TBL_DRIVER_INFO", {{"SEQ", "1"}, {"DRIVER_NAME", "'d'"}, {"LICENSE_NUM", "'L'"}});
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, KeysAtTheTopTest,
+    ::testing::Values(
+        // The group is reused: no group key is given, and the new car names the stored group.
+        TopCase{"ReusedGroupAtTheTopWithANewCarUnderIt",
+                test::groupRow(1, 1000, 1, "G") + kCarOfGroupOne,
+                test::groupRow(2147483647, 1000, 1, "G"),
+                "SELECT CAR_NAME, GROUP_SEQ FROM TBL_CAR_INFO",
+                {{"new", "2147483647"}}},
+        TopCase{"ReusedDriverAtTheTop",
+                kDriver,
+                test::insertRow("TBL_DRIVER_INFO", {{"SEQ", "2147483647"},
+                                                    {"DRIVER_NAME", "'d'"},
+                                                    {"LICENSE_NUM", "'L'"}}),
+                "SELECT SEQ, DRIVER_NAME FROM TBL_DRIVER_INFO",
+                {{"2147483647", "d"}}},
+        TopCase{
+            "ReusedCarAtTheTop",
+            kCarOfGroupOne,
+            test::insertRow("TBL_CAR_INFO",
+                            {{"SEQ", "2147483647"}, {"CAR_TYPE", "'t'"}, {"CAR_NAME", "'new'"}}),
+            "SELECT SEQ, CAR_NAME FROM TBL_CAR_INFO",
+            {{"2147483647", "new"}}},
+        // A new group inside a stored block near the top takes a thread below its head.
+        TopCase{"NewSubgroupInAStoredBlockAtTheThreadTop",
+                test::groupRow(1, 2000, 1, "k") + test::groupRow(2, 1999, 2, "sub"),
+                test::groupRow(1, 2147483647, 1, "k"),
+                "SELECT GROUP_NAME, G_THREAD FROM TBL_GROUP_INFO ORDER BY SEQ",
+                {{"k", "2147483647"}, {"sub", "2147483646"}}},
+        // One new block fits above the highest stored thread, whatever the groups it holds.
+        TopCase{
+            "NewBlockWithSubgroupsThatFitsBelowTheTop",
+            test::groupRow(1, 5000, 1, "n") + test::groupRow(2, 4999, 2, "a") +
+                test::groupRow(3, 4998, 2, "b") + test::groupRow(4, 4997, 2, "c"),
+            test::groupRow(1, 2147482647, 1, "k"),
+            "SELECT GROUP_NAME, G_THREAD FROM TBL_GROUP_INFO WHERE SEQ > 1 ORDER BY SEQ",
+            {{"n", "2147483647"}, {"a", "2147483646"}, {"b", "2147483645"}, {"c", "2147483644"}}}),
     test::CaseName());
 
 TEST(KeyRangeTest, KeysThatEndExactlyAtTheTopAreGiven) {

@@ -1,5 +1,6 @@
 #include "Fixtures.h"
 
+#include <stdexcept>
 #include <utility>
 
 #include "shell/RunController.h"
@@ -72,6 +73,30 @@ std::string locationRows(int rows, int secondData) {
 std::string workSeqRow(std::string_view table, int32_t workSeq, std::string_view carName) {
     return insertRow(table,
                      {{"CAR_NAME", sqlText(carName)}, {"WORK_SEQ", std::to_string(workSeq)}});
+}
+
+int64_t swapRootCells(const std::filesystem::path& file, const std::string& table) {
+    const std::size_t pageSize = std::stoul(queryValue(file, "PRAGMA page_size"));
+    const std::size_t root = std::stoul(
+        queryValue(file, "SELECT rootpage FROM sqlite_master WHERE name = " + sqlText(table)));
+    std::string bytes = fileBytes(file);
+    // The page header follows the file header on page 1 only.
+    const std::size_t header = (root - 1) * pageSize + (root == 1 ? 100 : 0);
+    const auto byte = [&](std::size_t at) { return static_cast<unsigned char>(bytes.at(at)); };
+    constexpr unsigned char kInteriorTablePage = 0x05;
+    const std::size_t cells = byte(header + 3) * 256u + byte(header + 4);
+    if (byte(header) != kInteriorTablePage || cells < 4) {
+        throw std::runtime_error(table + ": the root page is no interior page of four cells");
+    }
+    // The cell pointer array follows the interior page's 12-byte header, two bytes a cell.
+    const std::size_t first = header + 12 + 2 * 1;
+    const std::size_t second = header + 12 + 2 * 3;
+    for (std::size_t i = 0; i < 2; ++i) {
+        std::swap(bytes.at(first + i), bytes.at(second + i));
+    }
+    writeFile(file, bytes);
+    return std::stoll(queryValue(file, "SELECT count(*) FROM " + table + " AS a CROSS JOIN " +
+                                           table + " AS b ON b.rowid = a.rowid"));
 }
 
 StartedRun::StartedRun(const std::string& dtgSql, const std::string& ksvSql)

@@ -39,6 +39,13 @@ std::string locationRows(int rows, int secondData = 1400);
 // A row of one of the five work-dependent tables naming the work `workSeq`, labelled by CAR_NAME.
 std::string workSeqRow(std::string_view table, int32_t workSeq, std::string_view carName);
 
+// Damages `table` of the database `file` as a torn write might: two cell pointers of its root
+// page (which must be an interior page of at least four cells) change places. A scan of the
+// table still meets every row, while a lookup by rowid misses the rows between them. Answers
+// how many rows lookups by rowid still find. Throws std::runtime_error when the root page is no
+// such page.
+int64_t swapRootCells(const std::filesystem::path& file, const std::string& table);
+
 // Names each case of a table of cases (INSTANTIATE_TEST_SUITE_P) after its `name` member.
 struct CaseName {
     template <class Case>
