@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -653,6 +654,10 @@ TEST(BackupTest, AMissingKsvFileIsNotCreatedByTheBackup) {
 // original's rows.
 TEST(BackupTest, ADatabaseOverOneGibibyteIsBackedUpWhileTheRunHoldsItsLock) {
     TempDir dir;
+    // The database and its backup take 2.2 GB.
+    if (fs::space(dir.path()).available < (std::uintmax_t{4} << 30)) {
+        GTEST_SKIP() << "less than 4 GiB free for a database over 1 GiB and its backup";
+    }
     // About 1,000,000,000 bytes of zeros, then 100,000,000 random ones across the 1 GiB mark.
     const test::InstallFolder install =
         test::makeInstallFolder(dir.path(), "",

@@ -7,6 +7,7 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <ostream>
@@ -58,6 +59,10 @@ std::string patterned(int64_t from, std::size_t size) {
 TEST_P(LockBytePageCopyTest, CopiesEveryOtherByteWhileAnotherHandleHoldsItsLock) {
     const LockCase& c = GetParam();
     TempDir dir;
+    // The copy writes 1 GiB.
+    if (fs::space(dir.path()).available < (std::uintmax_t{3} << 30)) {
+        GTEST_SKIP() << "less than 3 GiB free for a copy of over 1 GiB";
+    }
     const fs::path source = dir.path() / "KSV_DTG.DB";
     // A file of 1 GiB and 3 MiB whose bytes around 1 GiB are known; the rest is a hole.
     const int64_t around = kLockedFirst - (int64_t{1} << 20);
