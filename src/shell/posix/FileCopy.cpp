@@ -106,6 +106,13 @@ int32_t copyContent(CopyProgress& progress, int source, int destination, int64_t
                 return kCopyReadFailed;
             }
         }
+        // The step's pages start on their way to the disk now, so that the flush at the end of
+        // the backup waits for little more than the last step (Linux; elsewhere the flush does
+        // it all).
+#ifdef SYNC_FILE_RANGE_WRITE
+        ::sync_file_range(destination, static_cast<off_t>(offset), static_cast<off_t>(length),
+                          SYNC_FILE_RANGE_WRITE);
+#endif
         offset += length;
         progress.copied(offset);
     }
