@@ -161,14 +161,14 @@ const RowIdentities& IntegrationRun::ksvIdentities(TableId table) {
     if (kept) {
         return *kept;
     }
-    const TableSpec& spec = tableSpec(table);
-    RowIdentities identities = table == TableId::Work
-                                   ? RowIdentities(spec, {"CAR_NAME", "WORK_NAME", "REGIST_DATE"})
-                                   : RowIdentities(spec, {"CAR_NAME", "FUEL_DATE", "FUEL_TIME",
-                                                          "FUEL_AMOUNT", "REGIST_DATE"});
+    const TableSpec& described = tableSpec(table);
+    RowIdentities identities =
+        table == TableId::Work ? RowIdentities(described, {"CAR_NAME", "WORK_NAME", "REGIST_DATE"})
+                               : RowIdentities(described, {"CAR_NAME", "FUEL_DATE", "FUEL_TIME",
+                                                           "FUEL_AMOUNT", "REGIST_DATE"});
     // Only the identity's texts are kept, row by row: the KSV table grows with every run.
     ReadStats ignored;
-    TableCursor cursor(ksv, spec, ignored);
+    TableCursor cursor(ksv, described, ignored);
     if (cursor.hasRow() && cursor.findColumns()) {
         std::vector<std::string_view> texts(identities.columns().size());
         while (cursor.hasRow()) {
