@@ -41,8 +41,10 @@ BOOL CALLBACK findDialog(HWND hwnd, LPARAM found) {
 }
 
 // Runs `act` on the next dialog the test's thread opens, from a timer that fires inside the
-// dialog's modal loop. `act` must end the dialog. After five seconds without a dialog it gives
-// up and the test fails.
+// dialog's modal loop, once the dialog has the keyboard focus (a dialog is visible a moment
+// before it is activated, and on a slow machine a timer can fire in between). A dialog that never
+// takes the focus is acted on after two seconds, so that the test fails rather than hangs. `act`
+// must end the dialog. After five seconds without a dialog it gives up and the test fails.
 class WhenDialogOpens {
   public:
     explicit WhenDialogOpens(std::function<void(HWND)> act) : action(std::move(act)) {
@@ -65,10 +67,11 @@ class WhenDialogOpens {
         }
         HWND dialog = nullptr;
         ::EnumThreadWindows(::GetCurrentThreadId(), findDialog, reinterpret_cast<LPARAM>(&dialog));
-        if (dialog != nullptr) {
+        if (dialog != nullptr &&
+            (::IsChild(dialog, ::GetFocus()) || ++self->unfocusedTicks > 100)) {
             self->opened = true;
             self->action(dialog);
-        } else if (++self->ticks > 250) {
+        } else if (dialog == nullptr && ++self->ticks > 250) {
             self->opened = false;
             ::KillTimer(nullptr, self->timer);
         }
@@ -78,6 +81,7 @@ class WhenDialogOpens {
     std::function<void(HWND)> action;
     UINT_PTR timer = 0;
     int ticks = 0;
+    int unfocusedTicks = 0;
     bool opened = false;
 };
 
@@ -211,8 +215,9 @@ TEST_P(RealDuplicateQuestion, OffersThreeAnswersTheFirstTheDefault) {
                 case Press::Enter:
                 case Press::Escape: {
                     const WPARAM key = c.press == Press::Enter ? VK_RETURN : VK_ESCAPE;
-                    ::PostMessageW(::GetFocus(), WM_KEYDOWN, key, 0);
-                    ::PostMessageW(::GetFocus(), WM_KEYUP, key, 0);
+                    const HWND target = ::GetFocus() != nullptr ? ::GetFocus() : box;
+                    ::PostMessageW(target, WM_KEYDOWN, key, 0);
+                    ::PostMessageW(target, WM_KEYUP, key, 0);
                     break;
                 }
             }
