@@ -18,9 +18,13 @@
 #   loaded:  a KSV database that already holds a 1,000,000-row integration gets another: the
 #            program against cp plus sync of the KSV database plus the plain-SQL baseline;
 #   copy:    the backup step alone (tools/BackupCopy.cpp) against cp plus sync, on that database.
+# And, run as root where the memory controller of cgroup v1 is mounted, a small office PC:
+#   cache:   the 1,000,000-row comparison again with both sides in a memory cgroup of 512 MiB,
+#            whose limit counts the page cache they fill, and the caches dropped before each run.
 #
 # Usage: scripts/bench.sh [BUILD]; BENCH_SIZES="10000 100000" picks sizes, SEED the data,
-# BENCH_DATA the data folder, JOBS the build's parallelism.
+# BENCH_DATA the data folder, JOBS the build's parallelism; BENCH_CACHE_MIB and BENCH_CACHE_SIZE
+# the cache case's limit and size.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
@@ -97,7 +101,11 @@ mkdir -p "$data"
 
 # One timed run of each, interleaved: program, baseline, program, baseline, ... so that a drift of
 # the machine's speed reaches both alike. Each run starts from a fresh copy of the KSV database;
-# the DTG database is only read and is used in place.
+# the DTG database is only read and is used in place. Each timed command is started through
+# `launch` (nothing: directly) after `settle` (by default: nothing left to write back).
+launch=()
+settle() { sync; }
+
 run_program() {  # SITE DIR -> "seconds peak_kb rows"
     local site=$1 dir=$2 ksv before after
     rm -rf "$dir/run"
@@ -106,7 +114,8 @@ run_program() {  # SITE DIR -> "seconds peak_kb rows"
     ln -s "$(realpath "$site/quilm_sqlite_db/QUILM_DTG.DB")" "$dir/run/quilm_sqlite_db/QUILM_DTG.DB"
     ksv="$dir/run/quilm_sqlite_db/KSV_DTG.DB"
     before=$(count_rows "$ksv")
-    "$timer" -f '%e %M' -o "$dir/program.time" \
+    settle
+    "${launch[@]}" "$timer" -f '%e %M' -o "$dir/program.time" \
         "$build/dtg-integrate-cli" "$dir/run" > "$dir/program.log" 2>&1 || true
     after=$(count_rows "$ksv")
     echo "$(tail -n 1 "$dir/program.time") $((after - before))"
@@ -121,7 +130,8 @@ run_baseline() {  # SITE DIR -> "seconds rows"
     cp "$site/quilm_sqlite_db/KSV_DTG.DB" "$ksv"
     baseline_sql "$(realpath "$site/quilm_sqlite_db/QUILM_DTG.DB")" "$ksv" > "$dir/baseline.sql"
     before=$(count_rows "$ksv")
-    "$timer" -f '%e %M' -o "$dir/baseline.time" sqlite3 -bail "$ksv" < "$dir/baseline.sql"
+    settle
+    "${launch[@]}" "$timer" -f '%e %M' -o "$dir/baseline.time" sqlite3 -bail "$ksv" < "$dir/baseline.sql"
     after=$(count_rows "$ksv")
     read -r seconds _ < <(tail -n 1 "$dir/baseline.time")
     echo "$seconds $((after - before))"
@@ -131,46 +141,57 @@ run_baseline() {  # SITE DIR -> "seconds rows"
 median() { tr ' ' '\n' | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 runs=${BENCH_RUNS:-3}
-read -r -a parts <<< "${BENCH_PARTS:-sizes year loaded copy}"
+read -r -a parts <<< "${BENCH_PARTS:-sizes year loaded copy cache}"
 wants() { [[ " ${parts[*]} " == *" $1 "* ]]; }
-results=()
-wants sizes || sizes=()
-for size in "${sizes[@]}"; do
-    dir="$data/$size"
-    site="$dir/site"
-    echo "== $size location rows"
+
+generate() {  # SIZE SITE
+    local start
     start=$(date +%s.%N)
-    "$build/dtg-demo-gen" "$site" --seed "$seed" --locations "$size" --force > /dev/null
-    awk -v start="$start" -v end="$(date +%s.%N)" -v size="$(du -sh "$site" | cut -f1)" \
+    "$build/dtg-demo-gen" "$2" --seed "$seed" --locations "$1" --force > /dev/null
+    awk -v start="$start" -v end="$(date +%s.%N)" -v size="$(du -sh "$2" | cut -f1)" \
         'BEGIN { printf "generated in %.1f s (%s)\n", end - start, size }'
-    program_times=() baseline_times=() ratios=() peaks=()
-    # Each run starts with nothing waiting to be written back from the one before.
+}
+
+# BENCH_RUNS interleaved pairs on SITE; prints each pair and sets `result` to
+# "SIZE ROWS PROGRAM_MEDIAN BASELINE_MEDIAN RATIO_MEDIAN PEAK_KB".
+compare() {  # SIZE SITE DIR
+    local size=$1 site=$2 dir=$3 run ps pkb prows bs brows ratio
+    local program_times=() baseline_times=() ratios=() peaks=()
     for ((run = 1; run <= runs; run++)); do
-        sync
         read -r ps pkb prows < <(run_program "$site" "$dir")
-        sync
         read -r bs brows < <(run_baseline "$site" "$dir")
         ratio=$(awk -v p="$ps" -v b="$bs" 'BEGIN { printf "%.3f", b / (p > 0.01 ? p : 0.01) }')
         echo "run $run: program ${ps} s (${pkb} KB, $prows rows), baseline ${bs} s ($brows rows), ratio $ratio"
         program_times+=("$ps") baseline_times+=("$bs") ratios+=("$ratio") peaks+=("$pkb")
     done
-    results+=("$size $prows $(echo "${program_times[*]}" | median) $(echo "${baseline_times[*]}" | median) $(echo "${ratios[*]}" | median) $(echo "${peaks[*]}" | tr ' ' '\n' | sort -g | tail -n 1)")
+    result="$size $prows $(echo "${program_times[*]}" | median) $(echo "${baseline_times[*]}" | median) $(echo "${ratios[*]}" | median) $(echo "${peaks[*]}" | tr ' ' '\n' | sort -g | tail -n 1)"
+}
+
+results=()
+wants sizes || sizes=()
+for size in "${sizes[@]}"; do
+    echo "== $size location rows"
+    generate "$size" "$data/$size/site"
+    compare "$size" "$data/$size/site" "$data/$size"
+    results+=("$result")
 done
 
-echo
-echo "Medians of $runs interleaved runs. Ratio: baseline time / program time, pair by pair (above 1:"
-echo "the program is faster). The program's time includes its backup copy of the KSV database; the"
-echo "baseline only copies rows (no matching, no new keys). Peak memory: the largest of the runs."
-echo
-printf '%10s %12s %10s %10s %10s %12s\n' "locations" "rows carried" "program s" "baseline s" \
-    "ratio" "program MiB"
-for result in "${results[@]}"; do
-    # shellcheck disable=SC2086
-    set -- $result
-    awk -v size="$1" -v rows="$2" -v ps="$3" -v bs="$4" -v ratio="$5" -v kb="$6" 'BEGIN {
-        printf "%10d %12d %10.2f %10.2f %10.2f %12.1f\n", size, rows, ps, bs, ratio, kb / 1024
-    }'
-done
+if [ ${#results[@]} -gt 0 ]; then
+    echo
+    echo "Medians of $runs interleaved runs. Ratio: baseline time / program time, pair by pair (above 1:"
+    echo "the program is faster). The program's time includes its backup copy of the KSV database; the"
+    echo "baseline only copies rows (no matching, no new keys). Peak memory: the largest of the runs."
+    echo
+    printf '%10s %12s %10s %10s %10s %12s\n' "locations" "rows carried" "program s" "baseline s" \
+        "ratio" "program MiB"
+    for result in "${results[@]}"; do
+        # shellcheck disable=SC2086
+        set -- $result
+        awk -v size="$1" -v rows="$2" -v ps="$3" -v bs="$4" -v ratio="$5" -v kb="$6" 'BEGIN {
+            printf "%10d %12d %10.2f %10.2f %10.2f %12.1f\n", size, rows, ps, bs, ratio, kb / 1024
+        }'
+    done
+fi
 
 bytes_of() { stat -c %s "$1"; }
 megabytes() { awk -v b="$1" 'BEGIN { printf "%.0f", b / 1000000 }'; }
@@ -287,4 +308,31 @@ if wants copy; then
     done
     echo "medians: backup copy $(echo "${copy_times[*]}" | median) s, cp + sync" \
         "$(echo "${cp_times[*]}" | median) s, copy / cp $(echo "${ratios[*]}" | median) (goal: at most 1.2)"
+fi
+
+# ---- a small office PC: both sides in a memory cgroup that holds their page cache too
+if wants cache; then
+    cache_mib=${BENCH_CACHE_MIB:-512}
+    cache_size=${BENCH_CACHE_SIZE:-1000000}
+    echo
+    echo "== $cache_size location rows with the page cache limited to $cache_mib MiB, caches dropped"
+    group=/sys/fs/cgroup/memory/dtg-bench-cache
+    if [ "$(id -u)" -ne 0 ] || [ ! -w /sys/fs/cgroup/memory ]; then
+        echo "skipped: needs root and the memory controller of cgroup v1 at /sys/fs/cgroup/memory"
+    else
+        site="$data/$cache_size/site"
+        [ -f "$site/quilm_sqlite_db/QUILM_DTG.DB" ] || generate "$cache_size" "$site"
+        mkdir -p "$group"
+        trap 'rmdir "$group" 2> /dev/null || true' EXIT
+        echo $((cache_mib * 1024 * 1024)) > "$group/memory.limit_in_bytes"
+        launch=(sh -c 'echo $$ > "$0/cgroup.procs" && exec "$@"' "$group")
+        settle() { sync && echo 3 > /proc/sys/vm/drop_caches; }
+        compare "$cache_size" "$site" "$data/$cache_size"
+        read -r _ _ ps bs ratio pkb <<< "$result"
+        echo "medians: program $ps s, baseline $bs s, ratio $ratio (goal: above 1), program peak" \
+            "$((pkb / 1024)) MiB; the group's peak, page cache included:" \
+            "$(($(cat "$group/memory.max_usage_in_bytes") / 1048576)) MiB"
+        launch=()
+        settle() { sync; }
+    fi
 fi
