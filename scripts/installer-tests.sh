@@ -12,7 +12,7 @@
 #   2. the installed console program integrates a sample site in that folder, as the Linux one does;
 #   3. an uninstall: no program file, shortcut or entry left, the site's files unchanged;
 #   4. an upgrade from a package of a lower version keeps an edited settings file and replaces the
-#      programs; its uninstall leaves nothing either.
+#      programs; the older package then refuses to install; an uninstall leaves nothing either.
 # Exit status 0 when every check passes, 1 otherwise. The prefix is removed when all pass.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -165,6 +165,9 @@ check "the programs and licence texts are the new package's" \
     diff -r -x dtg-integrate.INI "$program_dir" "$new"
 check "only the new version is among the installed programs" test "$(uninstall_entries)" = "dtg-integrate|$version|dtg-integrate project"
 check "one shortcut" test "$(shortcuts | wc -l)" -eq 1
+refused() { ! msiexec "$@"; }
+check "the older package does not install over the newer one" refused /i "$old_msi" /qn
+check "the newer one stays installed" test "$(uninstall_entries)" = "dtg-integrate|$version|dtg-integrate project"
 msiexec /x "$new_msi" /qn
 check "after the upgrade, an uninstall leaves no program file" test -z "$(installed_files)"
 check "after the upgrade, an uninstall leaves no shortcut and no entry" test -z "$(shortcuts)$(uninstall_entries)"

@@ -49,7 +49,8 @@ mkdir -p "$(dirname "$msi_file")"
 msi_path=$(cd "$(dirname "$msi_file")" && pwd)/$(basename "$msi_file")
 rm -f "$msi_path"
 # wixl finds the files named in the source from the folder it runs in.
-(cd "$stage" && wixl -a x64 -D Version="$version" -o "$msi_path" "$here/../packaging/dtg-integrate.wxs")
+(cd "$stage" && wixl -a x64 -D Version="$version" -I "$stage" -o "$msi_path" \
+    "$here/../packaging/dtg-integrate.wxs")
 
 # What wixl 0.101 cannot write, set in the built package with msibuild:
 # - The strings in code page 932, so that the Japanese texts below can be stored.
@@ -71,10 +72,13 @@ msibuild "$msi_path" -i "$work/IniFile.idt"
 q() { msibuild "$msi_path" -q "$1"; }
 q "INSERT INTO \`InstallExecuteSequence\` (\`Action\`, \`Condition\`, \`Sequence\`) VALUES ('WriteIniValues', 'NOT Installed AND NOT WIX_UPGRADE_DETECTED', 5100)"
 q "UPDATE \`Component\` SET \`Attributes\` = 384 WHERE \`Component\` = 'SettingsFile'"
-# - The old version is removed after the new one is installed, so that the components both carry
-#   (the settings file among them) stay in place instead of being removed and installed anew.
-q "INSERT INTO \`InstallExecuteSequence\` (\`Action\`, \`Sequence\`) VALUES ('InstallExecute', 6500)"
-q "UPDATE \`InstallExecuteSequence\` SET \`Sequence\` = 6550 WHERE \`Action\` = 'RemoveExistingProducts'"
+# - The old version is removed after the new one's files are in place (InstallExecute carries out
+#   what is scheduled so far), so that the components both carry (the settings file among them)
+#   stay instead of being removed and installed anew; and before the new version registers itself
+#   as a product, so that nothing of that registration goes with the old one (wine's installer
+#   takes the whole upgrade-code key away with the old product).
+q "INSERT INTO \`InstallExecuteSequence\` (\`Action\`, \`Sequence\`) VALUES ('InstallExecute', 5900)"
+q "UPDATE \`InstallExecuteSequence\` SET \`Sequence\` = 5950 WHERE \`Action\` = 'RemoveExistingProducts'"
 # - A package of the same version built anew replaces the installed one as well (the upgrade's
 #   version range includes its maximum) instead of being installed beside it.
 q "DELETE FROM \`Upgrade\` WHERE \`ActionProperty\` = 'WIX_UPGRADE_DETECTED'"
