@@ -102,7 +102,7 @@ installed_files() { [ ! -e "$program_dir" ] || find "$program_dir" -type f; }
 site_sums() { (cd "$site" && find . -type f -print0 | sort -z | xargs -0 sha256sum); }
 
 echo "# 1. silent install with INSTALLPATH=\"$site_win\""
-msiexec /i "$new_msi" "INSTALLPATH=$site_win" /qn
+check "the package installs" msiexec /i "$new_msi" "INSTALLPATH=$site_win" /qn
 check "the programs and licence texts are installed" \
     diff -r -x dtg-integrate.INI "$program_dir" "$new"
 check "the settings file is UTF-16 LE with a byte-order mark" is_utf16le
@@ -138,7 +138,7 @@ check "KSV_DTG.DB holds what the Linux program makes of the same site" \
 
 echo "# 3. uninstall"
 site_sums > "$work/site-before.sha256"
-msiexec /x "$new_msi" /qn
+check "the package uninstalls" msiexec /x "$new_msi" /qn
 check "no program file is left" test -z "$(installed_files)"
 check "the program folder is gone" test ! -e "$program_dir"
 check "the shortcut is gone" test -z "$(shortcuts)"
@@ -146,8 +146,8 @@ check "the entry among the installed programs is gone" test -z "$(uninstall_entr
 check "the site's files are unchanged" diff -q <(site_sums) "$work/site-before.sha256"
 
 echo "# 4. upgrade from version $old_version"
-msiexec /i "$old_msi" "INSTALLPATH=$site_win" /qn
-check "the old package is installed" test "$(uninstall_entries)" = "dtg-integrate|$old_version|dtg-integrate project"
+check "the old package installs" msiexec /i "$old_msi" "INSTALLPATH=$site_win" /qn
+check "the old package is among the installed programs" test "$(uninstall_entries)" = "dtg-integrate|$old_version|dtg-integrate project"
 # The user changes the folder in Notepad and saves in the file's own encoding.
 {
     printf '\xff\xfe'
@@ -155,7 +155,7 @@ check "the old package is installed" test "$(uninstall_entries)" = "dtg-integrat
         iconv -f UTF-8 -t UTF-16LE
 } > "$work/edited.INI"
 cp "$work/edited.INI" "$settings"
-msiexec /i "$new_msi" /qn
+check "the new package installs over it" msiexec /i "$new_msi" /qn
 check "the edited settings file is kept byte for byte" same_file "$settings" "$work/edited.INI"
 check "the old package's programs differ from the new ones" \
     different_files "$work/old/dtg-integrate/dtg-integrate-cli.exe" "$new/dtg-integrate-cli.exe"
@@ -168,7 +168,7 @@ check "one shortcut" test "$(shortcuts | wc -l)" -eq 1
 refused() { ! msiexec "$@"; }
 check "the older package does not install over the newer one" refused /i "$old_msi" /qn
 check "the newer one stays installed" test "$(uninstall_entries)" = "dtg-integrate|$version|dtg-integrate project"
-msiexec /x "$new_msi" /qn
+check "the upgraded package uninstalls" msiexec /x "$new_msi" /qn
 check "after the upgrade, an uninstall leaves no program file" test -z "$(installed_files)"
 check "after the upgrade, an uninstall leaves no shortcut and no entry" test -z "$(shortcuts)$(uninstall_entries)"
 check "the site's files are still unchanged" diff -q <(site_sums) "$work/site-before.sha256"
