@@ -17,7 +17,7 @@ packages=(
     # package into the single-file form (dpkg-source, tcl); googletest's sources for mingw.
     g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
     wine wine64 fonts-wine xvfb xauth imagemagick
-    locales dpkg-dev tcl googletest zip
+    locales dpkg-dev tcl googletest zip msitools wixl
 )
 
 missing=()
