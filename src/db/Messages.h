@@ -90,8 +90,9 @@ inline constexpr char16_t kStopped[] =
 // After kStopped when a backup was made: it stays, named, so the user is not surprised by it.
 inline constexpr char16_t kBackupKeptBefore[] = u"作成したバックアップ（";
 inline constexpr char16_t kBackupKeptAfter[] = u"）は残っています。";
-// After kStopped or kKsvUnchanged when the backup held the same bytes as KSV_DTG.DB after the
-// rollback: it was removed, so that stopped runs do not fill the disk with copies of nothing new.
+// After kStopped, kKsvUnchanged or kRestoreStopped when the backup held the same bytes as
+// KSV_DTG.DB after the rollback: it was removed, so that stopped runs and restores do not fill
+// the disk with copies of nothing new.
 inline constexpr char16_t kBackupNotKept[] =
     u"何も変更されなかったため、\r\nバックアップは残していません。";
 // The Start button during a run.

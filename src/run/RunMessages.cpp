@@ -107,6 +107,17 @@ bool isPermissionCode(int32_t code) {
     return code == kSqlitePerm || code == kSqliteReadOnly || code == kSqliteAuth;
 }
 
+// The backup's line after a run or a restore that changed nothing: not kept (it held the same
+// bytes as KSV_DTG.DB, see removeUnchangedBackup), or kept, by name.
+void appendBackupKept(std::u16string& text, const RunReport& report) {
+    if (report.backupRemoved) {
+        appendLine(text, msg::kBackupNotKept);
+    } else if (!report.backupPath.empty()) {
+        appendLine(text,
+                   msg::kBackupKeptBefore + fileNameOf(report.backupPath) + msg::kBackupKeptAfter);
+    }
+}
+
 }  // namespace
 
 std::string plainErrorText(const std::string& error) {
@@ -159,12 +170,7 @@ std::u16string nothingNewMessage() {
 
 std::u16string stoppedMessage(const RunReport& report) {
     std::u16string text = msg::kStopped;
-    if (report.backupRemoved) {
-        appendLine(text, msg::kBackupNotKept);
-    } else if (!report.backupPath.empty()) {
-        appendLine(text,
-                   msg::kBackupKeptBefore + fileNameOf(report.backupPath) + msg::kBackupKeptAfter);
-    }
+    appendBackupKept(text, report);
     return text;
 }
 
@@ -397,10 +403,7 @@ std::u16string restoredMessage(const RunReport& report, const std::u16string& lo
 
 std::u16string restoreStoppedMessage(const RunReport& report) {
     std::u16string text = msg::kRestoreStopped;
-    if (!report.backupPath.empty()) {
-        appendLine(text,
-                   msg::kBackupKeptBefore + fileNameOf(report.backupPath) + msg::kBackupKeptAfter);
-    }
+    appendBackupKept(text, report);
     return text;
 }
 
@@ -413,10 +416,7 @@ std::u16string restoreFailedMessage(const RunReport& report, bool mismatch) {
     if (!mismatch) {
         appendError(text, report.interruptionError);
     }
-    if (!report.backupPath.empty()) {
-        appendLine(text,
-                   msg::kBackupKeptBefore + fileNameOf(report.backupPath) + msg::kBackupKeptAfter);
-    }
+    appendBackupKept(text, report);
     const std::optional<Advice> advice =
         mismatch ? std::nullopt : adviceFor(report.interruptionCode);
     if (advice) {

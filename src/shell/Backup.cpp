@@ -11,9 +11,10 @@
 
 #include "model/Text.h"
 #include "shell/BackupFiles.h"
+#include "shell/BackupKeeping.h"
+#include "shell/FileCopy.h"
 #include "shell/FileSystem.h"
 #include "shell/LocalTime.h"
-#include "shell/FileCopy.h"
 #include "shell/UniqueFile.h"
 
 namespace dtg {
@@ -192,6 +193,17 @@ void removeLeftoverPartials(const std::u16string& folder) noexcept {
         }
     } catch (...) {
     }
+}
+
+// After a rollback the KSV database is again what its backup holds: that backup is a second copy
+// of nothing new and goes, once the two files are seen to be byte-equal, so that stopped runs and
+// restores do not fill the disk.
+void removeUnchangedBackup(const std::u16string& ksvPath, RunReport& report) {
+    if (report.backupPath.empty() || !sameContent(toUtf8(ksvPath), toUtf8(report.backupPath))) {
+        return;
+    }
+    removeFile(toUtf8(report.backupPath));
+    report.backupRemoved = !fileExists(report.backupPath);
 }
 
 }  // namespace dtg

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "run/RunMessages.h"
+#include "run/RunReport.h"
 #include "run/RunStatus.h"
 #include "shell/UniqueFile.h"
 
@@ -39,5 +40,10 @@ BackupResult copyBackup(RunStatus& status, const std::u16string& folder,
 // Removes "KSV_DTG_*.DB.partial" files left in the database folder of `folder` by a run that was
 // killed while it copied. Never throws.
 void removeLeftoverPartials(const std::u16string& folder) noexcept;
+
+// After a rollback: removes the backup `report.backupPath` when it holds the same bytes as
+// `ksvPath` (a second copy of nothing new), and sets `report.backupRemoved` when it is gone.
+// Throws nothing but std::bad_alloc.
+void removeUnchangedBackup(const std::u16string& ksvPath, RunReport& report);
 
 }  // namespace dtg

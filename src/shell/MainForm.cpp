@@ -94,16 +94,6 @@ void checkSpace(const FormEnvironment& env, const FolderFiles& files, RunReport&
     }
 }
 
-// After a rollback the KSV database is again what its backup holds: that backup is a second copy
-// of nothing new and goes, once the two files are seen to be byte-equal.
-void removeUnchangedBackup(const FolderFiles& files, RunReport& report) {
-    if (report.backupPath.empty() || !sameContent(toUtf8(files.ksv), toUtf8(report.backupPath))) {
-        return;
-    }
-    removeFile(toUtf8(report.backupPath));
-    report.backupRemoved = !fileExists(report.backupPath);
-}
-
 // The settings' BACKUPKEEP: how many backups of completed runs to keep; 0 (also missing or not a
 // number) keeps every one.
 int backupsToKeep(const std::string& settingsPath) {
@@ -135,7 +125,7 @@ void integrate(const FormEnvironment& env, const FolderFiles& files, StartOption
     const auto stopped = [&] {
         append(end.messages, run.close());
         report.markRolledBack();
-        removeUnchangedBackup(files, report);
+        removeUnchangedBackup(files.ksv, report);
         report.outcome = RunOutcome::Stopped;
         report.stoppedExitStatus = hooks.stopExitStatus.load();
         end.messages.push_back(stoppedMessage(report));
@@ -249,7 +239,7 @@ void integrate(const FormEnvironment& env, const FolderFiles& files, StartOption
     }
     append(end.messages, run.close());
     report.markRolledBack();
-    removeUnchangedBackup(files, report);
+    removeUnchangedBackup(files.ksv, report);
     report.outcome = RunOutcome::Interrupted;
     end.messages.push_back(interruptionMessage(report));
 }

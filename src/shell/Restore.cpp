@@ -59,10 +59,15 @@ void restoreFrom(const FormEnvironment& env, const std::u16string& folder,
     RunStatus status(hooks.events, hooks.stop);
     status.holdCommitWith(hooks.beforeCommit);
     RestoreRun run(status);
-    const auto stopped = [&] {
+    const auto closeRun = [&] {
         for (std::u16string& text : run.close()) {
             end.messages.push_back(std::move(text));
         }
+        // Rolled back: the copy made before the restore holds what KSV_DTG.DB holds again.
+        removeUnchangedBackup(ksvPath, report);
+    };
+    const auto stopped = [&] {
+        closeRun();
         report.outcome = RunOutcome::Stopped;
         report.stoppedExitStatus = hooks.stopExitStatus.load();
         end.messages.push_back(restoreStoppedMessage(report));
@@ -132,9 +137,7 @@ void restoreFrom(const FormEnvironment& env, const std::u16string& folder,
     } catch (...) {
         report.interruptionError = currentExceptionText();
     }
-    for (std::u16string& text : run.close()) {
-        end.messages.push_back(std::move(text));
-    }
+    closeRun();
     report.outcome = RunOutcome::Interrupted;
     end.messages.push_back(restoreFailedMessage(report, mismatch));
 }

@@ -403,8 +403,12 @@ TEST(RestoreTest, AStopPartWayLeavesKsvAsItWasAndNobodySeesAHalfRestoredFile) {
     EXPECT_EQ(utf8(site.view.messages()[0]),
               "バックアップから戻す処理を中止しました。\r\n"
               "KSV_DTG.DBは変更されていません。\r\n"
-              "作成したバックアップ（KSV_DTG_270105100000.DB）は残っています。");
+              "何も変更されなかったため、\r\nバックアップは残していません。");
+    // The copy made before the restore held what KSV_DTG.DB holds again: it is not kept.
+    EXPECT_TRUE(report.backupRemoved);
+    EXPECT_FALSE(fs::exists(site.databaseFolder() / kUndoName));
     EXPECT_EQ(site.logLines().back()["outcome"], "stopped");
+    EXPECT_EQ(site.logLines().back()["backupRemoved"], true);
 }
 
 TEST(RestoreTest, AFullDiskPartWayLeavesKsvAsItWasAndExitsFour) {
@@ -424,7 +428,12 @@ TEST(RestoreTest, AFullDiskPartWayLeavesKsvAsItWasAndExitsFour) {
     const std::u16string message = site.view.messages()[0];
     EXPECT_EQ(firstLine(message), "バックアップから戻せませんでした。");
     EXPECT_NE(utf8(message).find("\r\nKSV_DTG.DBは変更されていません。\r\n"), std::string::npos);
+    EXPECT_NE(
+        utf8(message).find("\r\n何も変更されなかったため、\r\nバックアップは残していません。\r\n"),
+        std::string::npos);
     EXPECT_EQ(lastLine(message), "空き容量を増やしてから、もう一度実行してください。");
+    EXPECT_TRUE(report.backupRemoved);
+    EXPECT_FALSE(fs::exists(site.databaseFolder() / kUndoName));
     EXPECT_EQ(site.logLines().back()["outcome"], "interrupted");
 }
 
