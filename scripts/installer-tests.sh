@@ -48,8 +48,8 @@ msiexec() { "$wine" msiexec "$@" < /dev/null > /dev/null 2>&1; }
 
 # The packages: the project's version, and one of a lower version whose programs are older: its
 # window program says version 0.0.1.0 (FILEVERSION), and another program of the build (the sample
-# generator, without a version like the console program) stands in for its console program. The
-# upgrade must be seen to replace both.
+# generator, which has no version) stands in for its console program, as one built before the
+# console program had a version would. The upgrade must be seen to replace both.
 version=$(sed -n 's/^project(dtg_integrate VERSION \([0-9.]*\).*/\1/p' "$here/../CMakeLists.txt")
 old_version=0.0.1
 if [ "$(printf '%s\n%s\n' "$old_version" "$version" | sort -V | head -1)" != "$old_version" ] ||
