@@ -322,17 +322,18 @@ if wants cache; then
     else
         site="$data/$cache_size/site"
         [ -f "$site/quilm_sqlite_db/QUILM_DTG.DB" ] || generate "$cache_size" "$site"
-        mkdir -p "$group"
-        trap 'rmdir "$group" 2> /dev/null || true' EXIT
-        echo $((cache_mib * 1024 * 1024)) > "$group/memory.limit_in_bytes"
-        launch=(sh -c 'echo $$ > "$0/cgroup.procs" && exec "$@"' "$group")
-        settle() { sync && echo 3 > /proc/sys/vm/drop_caches; }
-        compare "$cache_size" "$site" "$data/$cache_size"
-        read -r _ _ ps bs ratio pkb <<< "$result"
-        echo "medians: program $ps s, baseline $bs s, ratio $ratio (goal: above 1), program peak" \
-            "$((pkb / 1024)) MiB; the group's peak, page cache included:" \
-            "$(($(cat "$group/memory.max_usage_in_bytes") / 1048576)) MiB"
-        launch=()
-        settle() { sync; }
+        # In a subshell of its own, so that the group's launch and settle go with it.
+        (
+            mkdir -p "$group"
+            trap 'rmdir "$group" 2> /dev/null || true' EXIT
+            echo $((cache_mib * 1024 * 1024)) > "$group/memory.limit_in_bytes"
+            launch=(sh -c 'echo $$ > "$0/cgroup.procs" && exec "$@"' "$group")
+            settle() { sync && echo 3 > /proc/sys/vm/drop_caches; }
+            compare "$cache_size" "$site" "$data/$cache_size"
+            read -r _ _ ps bs ratio pkb <<< "$result"
+            echo "medians: program $ps s, baseline $bs s, ratio $ratio (goal: above 1), program peak" \
+                "$((pkb / 1024)) MiB; the group's peak, page cache included:" \
+                "$(($(cat "$group/memory.max_usage_in_bytes") / 1048576)) MiB"
+        )
     fi
 fi

@@ -17,7 +17,6 @@
 #include "run/RunMessages.h"
 #include "run/RunStatus.h"
 #include "shell/Backup.h"
-#include "shell/BackupFiles.h"
 #include "shell/BackupKeeping.h"
 #include "shell/FileSystem.h"
 #include "shell/Guard.h"
